@@ -1,0 +1,205 @@
+#include "platform/core/Event.h"
+#include "platform/media/ManualTimerService.h"
+#include "platform/media/RealTimerService.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace plat::media {
+namespace {
+
+using Fired = std::pair<std::string, uint32_t>;  // which timer, and the clock when it fired
+
+TEST(ManualTimerServiceTest, PeriodicAndOneShotTimersFireExactlyInDeadlineOrder)
+{
+    struct Case {
+        uint32_t start;
+        std::vector<uint32_t> steps;  // the same 400 ms, advanced in different pieces
+    };
+    const Case cases[] = {
+        {0, {400}},
+        {1000, {50, 50, 150, 150}},
+        {0xFFFFFF00u, {400}},  // wraps past 0xFFFFFFFF at 256 ms
+        {0xFFFFFF00u, {99, 1, 149, 1, 150}},
+        {0xFFFFFFFFu, {1, 99, 300}},
+    };
+    // A and C are periodic at 100 ms (A set first), B is a one-shot at 250 ms.
+    const std::vector<std::pair<std::string, uint32_t>> expected = {
+        {"A", 100}, {"C", 100}, {"A", 200}, {"C", 200}, {"B", 250},
+        {"A", 300}, {"C", 300}, {"A", 400}, {"C", 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start);
+        ManualTimerService service(c.start);
+        std::vector<Fired> fired;
+        const auto record = [&](const char* name) { return [&, name] { fired.emplace_back(name, service.clock().nowMs()); }; };
+        const uint32_t a = service.setPeriodic(100, 1, record("A"));
+        const uint32_t b = service.setOneShot(250, 1, record("B"));
+        const uint32_t c2 = service.setPeriodic(100, 1, record("C"));
+        EXPECT_NE(a, 0u);
+        EXPECT_NE(b, 0u);
+        EXPECT_NE(c2, 0u);
+        EXPECT_EQ((std::set<uint32_t>{a, b, c2}).size(), 3u);
+        for (const uint32_t step : c.steps)
+            service.advance(step);
+
+        std::vector<Fired> want;
+        for (const auto& [name, at] : expected)
+            want.emplace_back(name, c.start + at);
+        EXPECT_EQ(fired, want);
+        EXPECT_EQ(service.clock().nowMs(), c.start + 400);
+        EXPECT_EQ(service.activeTimers(), 2u);  // the one-shot has ended
+        EXPECT_FALSE(service.kill(b));
+        EXPECT_TRUE(service.kill(a));
+        EXPECT_TRUE(service.kill(c2));
+        EXPECT_EQ(service.activeTimers(), 0u);
+    }
+}
+
+TEST(ManualTimerServiceTest, ZeroPeriodOrDelayFails)
+{
+    ManualTimerService service;
+    EXPECT_EQ(service.setPeriodic(0, 1, [] {}), 0u);
+    EXPECT_EQ(service.setOneShot(0, 1, [] {}), 0u);
+    EXPECT_EQ(service.setPeriodic(10, 1, {}), 0u);
+    EXPECT_EQ(service.activeTimers(), 0u);
+}
+
+TEST(ManualTimerServiceTest, CallbacksMaySetAndKillTimers)
+{
+    ManualTimerService service;
+    std::vector<Fired> fired;
+    uint32_t self = 0;
+    uint32_t victim = 0;
+    int selfCount = 0;
+    // Kills itself on its third tick, and at its first kills a timer due at the same moment.
+    self = service.setPeriodic(10, 1, [&] {
+        fired.emplace_back("self", service.clock().nowMs());
+        if (++selfCount == 1) {
+            EXPECT_TRUE(service.kill(victim));
+        }
+        if (selfCount == 3) {
+            EXPECT_TRUE(service.kill(self));
+        }
+    });
+    victim = service.setPeriodic(10, 1, [&] { fired.emplace_back("victim", service.clock().nowMs()); });
+    // A one-shot that chains another one-shot 5 ms later, within the same advance.
+    service.setOneShot(12, 1, [&] {
+        fired.emplace_back("first", service.clock().nowMs());
+        service.setOneShot(5, 1, [&] { fired.emplace_back("chained", service.clock().nowMs()); });
+    });
+    service.advance(100);
+    EXPECT_EQ(fired, (std::vector<Fired>{{"self", 10}, {"first", 12}, {"chained", 17}, {"self", 20}, {"self", 30}}));
+    EXPECT_EQ(service.activeTimers(), 0u);
+    EXPECT_EQ(service.clock().nowMs(), 100u);
+}
+
+TEST(ManualTimerServiceTest, FollowsTheClockMovedDirectly)
+{
+    ManualTimerService service(0);
+    std::vector<uint32_t> at;
+    service.setPeriodic(100, 1, [&] { at.push_back(service.clock().nowMs()); });
+    service.manualClock().advance(50);
+    service.setOneShot(10, 1, [&] { at.push_back(service.clock().nowMs()); });  // due at 60
+    service.advance(50);
+    EXPECT_EQ(at, (std::vector<uint32_t>{60, 100}));
+}
+
+TEST(ManualTimerServiceTest, AdvanceFromACallbackIsRefused)
+{
+    ManualTimerService service;
+    bool threw = false;
+    service.setOneShot(1, 1, [&] {
+        try {
+            service.advance(1);
+        } catch (const std::logic_error&) {
+            threw = true;
+        }
+    });
+    service.advance(5);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(service.clock().nowMs(), 5u);
+}
+
+TEST(RealTimerServiceTest, PeriodHoldsOnAverageOverASecond)
+{
+    RealTimerService service;
+    std::atomic<int> ticks{0};
+    const uint32_t id = service.setPeriodic(100, 10, [&] { ++ticks; });
+    ASSERT_NE(id, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    EXPECT_TRUE(service.kill(id));
+    EXPECT_GE(ticks.load(), 8);
+    EXPECT_LE(ticks.load(), 12);
+}
+
+TEST(RealTimerServiceTest, OneShotFiresOnceOnTheTimerThread)
+{
+    RealTimerService service;
+    plat::Event fired(true, false);
+    std::atomic<int> calls{0};
+    std::thread::id ranOn;
+    const uint32_t id = service.setOneShot(10, 1, [&] {
+        ranOn = std::this_thread::get_id();
+        ++calls;
+        fired.set();
+    });
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(fired.wait(5000), plat::Event::WaitResult::signalled);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(service.kill(id));
+    EXPECT_EQ(service.setPeriodic(0, 1, [] {}), 0u);
+    EXPECT_EQ(service.setOneShot(0, 1, [] {}), 0u);
+}
+
+TEST(RealTimerServiceTest, KillFromInsideItsCallbackStopsIt)
+{
+    RealTimerService service;
+    plat::Event killed(true, false);
+    std::atomic<int> calls{0};
+    std::atomic<uint32_t> id{0};
+    std::atomic<bool> killResult{false};
+    id = service.setPeriodic(5, 1, [&] {
+        if (++calls == 3) {
+            killResult = service.kill(id);
+            killed.set();
+        }
+    });
+    ASSERT_EQ(killed.wait(5000), plat::Event::WaitResult::signalled);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(killResult.load());
+    EXPECT_EQ(calls.load(), 3);
+}
+
+TEST(RealTimerServiceTest, KillWaitsForARunningCallback)
+{
+    RealTimerService service;
+    plat::Event entered(true, false);
+    plat::Event release(true, false);
+    std::atomic<bool> finished{false};
+    const uint32_t id = service.setOneShot(1, 1, [&] {
+        entered.set();
+        release.wait();
+        finished = true;
+    });
+    ASSERT_EQ(entered.wait(5000), plat::Event::WaitResult::signalled);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        release.set();
+    });
+    EXPECT_TRUE(service.kill(id));
+    EXPECT_TRUE(finished.load());
+    releaser.join();
+}
+
+}  // namespace
+}  // namespace plat::media
