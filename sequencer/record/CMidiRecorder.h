@@ -2,52 +2,128 @@
 
 #include "sequencer/SequencerExport.h"
 
+#include "notabase/values/MCTime.h"
+#include "notabase/values/MCVoiceTrack.h"
 #include "sequencer/layers/LCsqQuantize.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
+class CMidiScoreMgr;
 class CSequence;
 class FCMidi;
+class LCsqPreferences;
 
-// The MIDI recorder of a sequence: what MIDI input reaches the record callback is meant to
-// become notes and controllers of the score. So far it keeps its sequence and records nothing;
-// the transport's calls do nothing. It keeps the record settings the preferences give it and
-// its quantizer, and answers which input messages the sequence's input filter drops.
+// The MIDI recorder of a sequence. Each channel message that reaches the record callback is
+// routed to a track and voice (by input device, channel and split pitch, following the record
+// configuration), filtered, placed in time (lead-in, pre-record allowance, record region) and
+// quantized, and handed to the score transcription, which adds the elements. It prepares the
+// tracks a pass writes into, runs step recording (one chord per step, one undo entry per
+// chord) and caps the measures when recording stops.
+//
+// Messages arrive on the recording thread, which waits on nothing of the document's thread:
+// what the recorder applies from there is queued to the command manager (in the undo and
+// notify brackets it was applied in), so a stop that waits for the recording lock on the
+// document's thread cannot deadlock with it. Preparation and stop run on the transport's
+// thread.
 class SEQUENCER_API CMidiRecorder {
 public:
+    // Voice/track words of one device row: per channel, below and at or above the split.
+    using Row = std::array<std::array<MCVoiceTrack, 2>, 16>;
+    static constexpr const char* kRecordSection = "Sequencer\\Midi\\Record";
+    static constexpr uint32_t kStepRecordName = 11000;
+
     CMidiRecorder() = default;
     CMidiRecorder(const CMidiRecorder&) = delete;
     CMidiRecorder& operator=(const CMidiRecorder&) = delete;
 
-    void Attach(CSequence* sequence) { m_sequence = sequence; }
-    void Detach() { m_sequence = nullptr; }
+    // Keeps the sequence, its score manager and its record input filter; one routing row per
+    // MIDI input of the device manager (at least one); the record settings from the
+    // preferences.
+    void Attach(CSequence* sequence);
+    void Detach();
     CSequence* GetSequence() const { return m_sequence; }
 
-    void PrepareToRecord() {}
-    void PrepareToStepRecord() {}
-    void StepRecordRest() {}
-    void Stop() {}
-    void Pause() {}
-    void RecordMidiChannelMessage(int /*device*/, uint32_t /*message*/, uint32_t /*timeMs*/) {}
-
-    // The staff that recording goes to (record arm), 0 for none.
-    void SelectBaseRecordingTrack(int track) { m_baseTrack = track; }
-    int GetBaseRecordingTrack() const { return m_baseTrack; }
-    void SetRecordConfig(int config) { m_recordConfig = config; }
+    void SetRecordConfig(int config);
     int GetRecordConfig() const { return m_recordConfig; }
-    void SetSplitPitch(int pitch) { m_splitPitch = pitch; }
-    int GetSplitPitch() const { return m_splitPitch; }
-    void SetIgnoresDevice(int ignores) { m_ignoresDevice = ignores; }
+    void SetIgnoresDevice(int ignores);
     int IgnoresDevice() const { return m_ignoresDevice; }
+    void SetSplitPitch(unsigned pitch) { m_splitPitch = pitch; }
+    unsigned GetSplitPitch() const { return m_splitPitch; }
+    void SetTrackOffset(unsigned offset) { m_trackOffset = offset; }
+    unsigned GetTrackOffset() const { return m_trackOffset; }
+    void SetVoiceOffset(unsigned offset) { m_voiceOffset = offset; }
+    unsigned GetVoiceOffset() const { return m_voiceOffset; }
+    // Below 1: none (and track offset 0); else that track, offset track - 1.
+    void SelectBaseRecordingTrack(int track);
+    int GetBaseRecordingTrack() const { return m_baseTrack; }
+    int GetLastRecordingTrack() const { return m_lastTrack; }
+    int GetDeviceCount() const { return m_deviceCount; }
     LCsqQuantize& GetQuantizer() { return m_quantizer; }
-    // Nonzero when the sequence's input filter blocks the message's kind.
+    // Nonzero when the sequence's record input filter blocks the message's kind.
     int FilterInput(const FCMidi& message) const;
 
+    // An entry of the device's own row (no trade with the input device); ignored past the
+    // rows or channel 15.
+    void SetBaseVoiceTrack(MCVoiceTrack voiceTrack, unsigned device, unsigned channel, int upper);
+    // The routing entry for a message of the device and channel with that pitch.
+    MCVoiceTrack GetBaseVoiceTrack(unsigned device, unsigned channel, unsigned pitch) const;
+    // The voice/track the message is recorded into; an unrouted channel gets a new track.
+    MCVoiceTrack GetRealVoiceTrack(unsigned device, unsigned channel, unsigned pitch);
+
+    // One incoming channel message, time-stamped in milliseconds of input time.
+    void RecordMidiChannelMessage(unsigned device, uint32_t message, uint32_t ms);
+    // A rest in step recording: the step advances with no note.
+    void StepRecordRest();
+
+    void PrepareToRecord();
+    void PrepareToStepRecord() { PrepareToRecord(); }
+    // Caps the measures at the last recorded time, forgets pending notes, disarms the tracks.
+    void Stop();
+    // Forgets the pending notes only.
+    void Pause();
+
+    MCTime GetLastRecordedTime() const { return m_lastTime; }
+
+protected:
+    void _ConfigureRouting();
+    int _FindNextEmptyTrack(int from);
+    int _GetDefaultTracks() const;
+    void _PrepareNewTracks(int inLoop);
+    void _PrepareInLoop();
+    void _InsertTracks(int first, int count);
+    void _ClearTrack(int track);
+    void _SetModified();
+
 private:
+    // The row a device reads, after the trade with the sequence's input device; a device past
+    // the table reads row 0.
+    size_t RowOf(unsigned device) const;
+    // The record input's low channel (0-15) from the preferences.
+    static int LowChannel();
+    void Record(unsigned device, const FCMidi* message, uint32_t ms);
+    // Arms base ... last and disarms the other tracks (code 3404), or with every track off.
+    void ApplyArming(bool allOff);
+
     CSequence* m_sequence = nullptr;
-    int m_baseTrack = 0;
-    int m_recordConfig = 0;
-    int m_splitPitch = 60;
-    int m_ignoresDevice = 1;
+    CMidiScoreMgr* m_scoreMgr = nullptr;
+    LCsqPreferences* m_inputFilter = nullptr;
     LCsqQuantize m_quantizer;
+    std::vector<Row> m_rows;
+    MCTime m_lastTime{0.0f};
+    MCTime m_chordTime{0.0f};
+    int m_heldKeys = 0;
+    int m_baseTrack = 0;
+    int m_lastTrack = 0;
+    int m_highestAtPrepare = 0;
+    int m_modifiedSent = 0;
+    int m_ignoresDevice = 1;
+    int m_thruOnRecord = 0;
+    int m_lowerVoice = 0;
+    int m_recordConfig = 0;
+    unsigned m_splitPitch = 60;
+    unsigned m_trackOffset = 0;
+    unsigned m_voiceOffset = 0;
+    int m_deviceCount = 1;
 };
