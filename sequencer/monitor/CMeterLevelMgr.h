@@ -18,6 +18,10 @@ class CSequence;
 //
 // Times are milliseconds of play time (the device manager's elapsed play time), the base the
 // player's event times have; 0 is due at once.
+//
+// The tracks' gains are kept rather than looked up at every poll: they are read again when the
+// track count is updated and when RefreshGains() is called, which the reader does on the
+// notices that can change a gain (a track state, an edit of the tracks, another document).
 class SEQUENCER_API CMeterLevelMgr {
 public:
     // A sample due this much after the poll still counts in it.
@@ -33,13 +37,15 @@ public:
     void Detach();
     CSequence* GetSequence() const { return m_sequence; }
 
-    // One slot per MIDI track and slot 0, which is never a track.
+    // One slot per MIDI track and slot 0, which is never a track. Reads the gains again.
     void UpdateTrackCount();
+    // Reads every track's gain again.
+    void RefreshGains();
     int GetSlotCount();
     // A velocity (0-127) of a track at a time of play. Any thread; never blocks.
     void SetMeterLevel(unsigned track, unsigned level, uint32_t time);
     // Per slot (track number) the loudest velocity due since the last poll / 128, times the
-    // track's gain; 0.0 for a slot without a track. At the device manager's play time, or at
+    // track's gain as last read; 0.0 for a slot without a track. At the device manager's play time, or at
     // the time given.
     const std::vector<float>& GetCurrentLevels();
     const std::vector<float>& GetCurrentLevels(uint32_t now);
@@ -54,6 +60,8 @@ private:
     };
     // Under m_lock: moves what the feeders queued into m_held.
     void Drain();
+    // Under m_lock.
+    void ReadGains();
 
     CSequence* m_sequence = nullptr;
     MCTimedQueue<Sample, kQueueSize> m_queue;
@@ -61,6 +69,8 @@ private:
     int m_slotCount = 1;
     std::vector<unsigned> m_peaks = std::vector<unsigned>(1, 0);
     std::vector<float> m_levels = std::vector<float>(1, 0.0f);
+    // Per slot the track's gain, 0.0 for a slot without a track.
+    std::vector<float> m_gains = std::vector<float>(1, 0.0f);
     // Samples taken from the queue that are not yet due.
     std::vector<Sample> m_held;
 };
