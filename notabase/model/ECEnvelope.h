@@ -162,7 +162,8 @@ private:
     // AddChild and RemoveChild (a load, the journal moving a point).
     const MCNodeIndex& pointIndex() const;
     // Keeps the index in step with a node put in or taken out at the index, when that was the
-    // one change of the list since the change count `changes`; else the index is made anew.
+    // one change of the list since the change count `changes`; else it is made anew when next
+    // needed.
     void indexInserted(uint32_t changes, int index, MCPosition node);
     void indexRemoved(uint32_t changes, int index);
     int appendInRange(const MCTime& start, const MCTime& end, MCEventList& list, uint8_t flag);
