@@ -4,12 +4,15 @@
 // the first deleted, then undone and redone. Each mark changes the clock time of every mark after
 // it. The marks are plain ones; or accel. and rit. spans, each a group of two marks; or plain
 // marks among G.P. spans, whose marks take their tempos from the marks before them and their
-// groups. A piece of 4 staves with a sequence over it, as in the program.
+// groups. A piece of 4 staves with a sequence over it, as in the program. Then lookups of marks far
+// apart in a long map.
 
 #include "bench/BenchEditedPiece.h"
 #include "notabase/commands/CCAddTempo.h"
 
 #include <benchmark/benchmark.h>
+
+#include <random>
 
 namespace {
 
@@ -162,5 +165,25 @@ void BM_DeleteTempoMarksUndoRedo(benchmark::State& state, Kind kind)
 BENCHMARK_CAPTURE(BM_DeleteTempoMarksUndoRedo, plain, Kind::plain)->Arg(2000)->Arg(8000)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE(BM_DeleteTempoMarksUndoRedo, spans, Kind::spans)->Arg(2000)->Arg(8000)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE(BM_DeleteTempoMarksUndoRedo, pauses, Kind::pauses)->Arg(2000)->Arg(8000)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Lookups at times far apart in a map of plain marks, as editing at random places asks: the mark
+// in force at a time and the index of a mark. Each should cost about the same at every size.
+void BM_TempoMapLookupsFarApart(benchmark::State& state)
+{
+    const int marks = static_cast<int>(state.range(0));
+    Piece piece(Kind::plain, marks, true);
+    ECTempoEnv* map = piece.tempoMap();
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> anywhere(0, marks - 1);
+    for (auto _ : state) {
+        const MCTime at(static_cast<float>(anywhere(random)) + 0.5f);
+        ECEnvPoint* mark = map->GetPointBeforeEqual(at);
+        benchmark::DoNotOptimize(map->GetIndexForPoint(map->GetPointAtIndex(anywhere(random))));
+        benchmark::DoNotOptimize(mark);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TempoMapLookupsFarApart)->Arg(2000)->Arg(8000)->Arg(32000)->Complexity();
 
 }  // namespace

@@ -30,11 +30,6 @@ MCPosition previous(const MCEventList& points, MCPosition position)
     return position;
 }
 
-float distance(const MCTime& a, const MCTime& b)
-{
-    return std::fabs(a.GetSeconds() - b.GetSeconds());
-}
-
 // Toward zero, held to the range of int: a point's value may be the largest float.
 int truncToInt(float value)
 {
@@ -106,37 +101,51 @@ int ECEnvelope::AddChild(ECBase* child, int /*sorted*/)
     if (*point->GetTime() < MCTime::TimeZero())
         point->SetTime(&MCTime::TimeZero());
     // Always in time order, whatever the caller asks: every lookup relies on it. The point goes
-    // before the first later one, found from the cursor as lookups are: in a list in time
-    // order that is the place after the last point not later than it, where a sorted insert
-    // would walk to from the end.
+    // before the first later one, found as lookups find it: in a list in time order that is the
+    // place after the last point not later than it, where a sorted insert would walk to from
+    // the end.
     const MCTime& time = *point->GetTime();
-    const MCPosition later = firstFrom(time, false);
-    if (later && *pointOf(*GetChildren(), later)->GetTime() == time) {
+    const Place later = firstFrom(time, false);
+    if (later.node && *pointOf(*GetChildren(), later.node)->GetTime() == time) {
         plat::trace("ECEnvelope::AddChild -- cannot add %s at same time\n", GetEventString(point->GetEventId()).c_str());
         return 0;
     }
-    const MCPosition at = AddChildBefore(child, later);
-    UpdateChildren();
-    // Points put back one after another (an undone removal) each find their place beside the
-    // one before.
+    const uint32_t changes = GetChildren()->GetChangeCount();
+    const MCPosition at = AddChildBefore(child, later.node);
     if (at)
-        setCursor(at);
-    return at ? 1 : 0;
+        indexInserted(changes, later.index, at);
+    UpdateChildren();
+    if (!at)
+        return 0;
+    // Points put back one after another (an undone removal) each find their place beside the
+    // one before, and the journal putting one back finds it at the finger.
+    if (m_indexChanges == GetChildren()->GetChangeCount()) {
+        setCursor(Place{at, later.index});
+        m_finger = ChildFinger{at, later.index, m_indexChanges};
+    }
+    return 1;
 }
 
-void ECEnvelope::setCursor(MCPosition position)
+void ECEnvelope::setCursor(const Place& place)
 {
-    m_cursor = position;
+    m_cursor = place;
     m_cursorChanges = GetChildren()->GetChangeCount();
 }
 
 int ECEnvelope::RemoveChild(ECBase* child, int recursive)
 {
+    // The base finds the point at the finger, and the index lets go of the same node.
+    const Place place = placeOf(plat::dynamicDowncast<ECEnvPoint>(child));
+    const uint32_t changes = GetChildren()->GetChangeCount();
+    if (place.node)
+        m_finger = ChildFinger{place.node, place.index, changes};
     const int result = ECWithTimeChild::RemoveChild(child, recursive);
+    if (place.node)
+        indexRemoved(changes, place.index);
     UpdateChildren();
     // Lookups after a removal are mostly about the points beside it, as a run of removals goes.
     if (m_finger.node && m_finger.changes == GetChildren()->GetChangeCount())
-        setCursor(m_finger.node);
+        setCursor(Place{m_finger.node, m_finger.index});
     return result;
 }
 
@@ -150,7 +159,8 @@ int ECEnvelope::RemoveChildren(int recursive)
 
 void ECEnvelope::UpdateChildren()
 {
-    setCursor(GetChildren()->GetHeadPosition());
+    const MCPosition head = GetChildren()->GetHeadPosition();
+    setCursor(head ? Place{head, 0} : Place{});
 }
 
 void ECEnvelope::unlinkAfterFailedLoad()
@@ -162,92 +172,137 @@ void ECEnvelope::unlinkAfterFailedLoad()
     }
     // The groups hold no point now.
     m_pointGroups.clear();
-    setCursor(nullptr);
+    setCursor(Place{});
 }
 
-MCPosition ECEnvelope::firstFrom(const MCTime& time, bool strict)
+const MCNodeIndex& ECEnvelope::pointIndex() const
+{
+    const MCEventList& points = *const_cast<ECEnvelope*>(this)->GetChildren();
+    if (m_indexChanges != points.GetChangeCount() || m_index.GetCount() != points.GetCount()) {
+        m_index.Assign(points);
+        m_indexChanges = points.GetChangeCount();
+    }
+    return m_index;
+}
+
+void ECEnvelope::indexInserted(uint32_t changes, int index, MCPosition node)
+{
+    if (m_indexChanges == changes && GetChildren()->GetChangeCount() == changes + 1) {
+        m_index.InsertAt(index, node);
+        m_indexChanges = changes + 1;
+    }
+}
+
+void ECEnvelope::indexRemoved(uint32_t changes, int index)
+{
+    if (m_indexChanges == changes && GetChildren()->GetChangeCount() == changes + 1) {
+        m_index.RemoveAt(index);
+        m_indexChanges = changes + 1;
+    }
+}
+
+ECEnvelope::Place ECEnvelope::firstFrom(const MCTime& time, bool strict)
 {
     const MCEventList& points = *GetChildren();
     if (points.IsEmpty()) {
-        setCursor(nullptr);
-        return nullptr;
+        setCursor(Place{});
+        return Place{nullptr, 0};
     }
-    auto satisfies = [&](MCPosition p) {
+    const auto reached = [&](MCPosition p) {
         const MCTime& t = *pointOf(points, p)->GetTime();
         return strict ? t > time : t >= time;
     };
-    // Start from whichever of the cursor, the first and the last point is nearest the time.
-    // A cursor left before the list last changed may name a node gone.
-    MCPosition start = m_cursor && m_cursorChanges == points.GetChangeCount() ? m_cursor : points.GetHeadPosition();
-    float nearest = distance(*pointOf(points, start)->GetTime(), time);
-    for (MCPosition end : {points.GetHeadPosition(), points.GetTailPosition()}) {
-        const float d = distance(*pointOf(points, end)->GetTime(), time);
-        if (d < nearest) {
-            nearest = d;
-            start = end;
+    // The cursor's point or the one after it answers lookups at steadily advancing times. A
+    // cursor left before the list last changed may name a node gone.
+    Place found;
+    if (m_cursor.node && m_cursorChanges == points.GetChangeCount()) {
+        if (reached(m_cursor.node)) {
+            const MCPosition before = previous(points, m_cursor.node);
+            if (!before || !reached(before))
+                found = m_cursor;
+        } else {
+            MCPosition after = m_cursor.node;
+            points.GetNext(after);
+            if (!after || reached(after))
+                found = Place{after, m_cursor.index + 1};
         }
     }
-    MCPosition p = start;
-    if (satisfies(p)) {
-        for (MCPosition q = previous(points, p); q && satisfies(q); q = previous(points, q))
-            p = q;
-        setCursor(p);
-        return p;
+    if (found.index < 0) {
+        const MCNodeIndex& index = pointIndex();
+        const int first = index.PartitionPoint([&](MCPosition p) { return !reached(p); });
+        found = Place{index.GetAt(first), first};
     }
-    for (points.GetNext(p); p; points.GetNext(p)) {
-        if (satisfies(p)) {
-            setCursor(p);
-            return p;
-        }
-    }
-    setCursor(points.GetTailPosition());
-    return nullptr;
+    setCursor(found.node ? found : Place{points.GetTailPosition(), points.GetCount() - 1});
+    return found;
 }
 
-ECEnvPoint* ECEnvelope::lookUp(const MCTime& time, Lookup mode)
+ECEnvelope::Place ECEnvelope::lookUp(const MCTime& time, Lookup mode)
 {
-    const MCEventList& points = *GetChildren();
     const bool strict = mode == Lookup::beforeEqual || mode == Lookup::after;
-    const MCPosition first = firstFrom(time, strict);
+    const Place first = firstFrom(time, strict);
     if (mode == Lookup::afterEqual || mode == Lookup::after)
-        return first ? pointOf(points, first) : nullptr;
-    const MCPosition answer = first ? previous(points, first) : points.GetTailPosition();
-    if (answer)
-        setCursor(answer);
-    return answer ? pointOf(points, answer) : nullptr;
+        return first.node ? first : Place{};
+    if (first.index <= 0)
+        return Place{};
+    const MCEventList& points = *GetChildren();
+    const Place answer{first.node ? previous(points, first.node) : points.GetTailPosition(), first.index - 1};
+    setCursor(answer);
+    return answer;
+}
+
+ECEnvelope::Place ECEnvelope::placeOf(const ECEnvPoint* point)
+{
+    if (!point)
+        return Place{};
+    auto* held = const_cast<ECEnvPoint*>(point);
+    const MCEventList& points = *GetChildren();
+    if (held->GetTime()) {
+        const Place atTime = firstFrom(*held->GetTime(), false);
+        if (atTime.node && points.GetAt(atTime.node) == point)
+            return atTime;
+    }
+    // A point of this envelope stands elsewhere only while the list is out of order: a time
+    // changed in place and not yet sorted, or two points at one time in a damaged file.
+    if (!held->GetParents()->Find(this))
+        return Place{};
+    int index = 0;
+    for (MCPosition p = points.GetHeadPosition(); p; points.GetNext(p), ++index) {
+        if (points.GetAt(p) == point)
+            return Place{p, index};
+    }
+    return Place{};
 }
 
 ECEnvPoint* ECEnvelope::GetPointBefore(const MCTime& time)
 {
-    return lookUp(time, Lookup::before);
+    return pointOf(*GetChildren(), lookUp(time, Lookup::before).node);
 }
 
 ECEnvPoint* ECEnvelope::GetPointBeforeEqual(const MCTime& time)
 {
-    return lookUp(time, Lookup::beforeEqual);
+    return pointOf(*GetChildren(), lookUp(time, Lookup::beforeEqual).node);
 }
 
 ECEnvPoint* ECEnvelope::GetPointAt(const MCTime& time)
 {
-    ECEnvPoint* point = lookUp(time, Lookup::afterEqual);
+    ECEnvPoint* point = GetPointAfterEqual(time);
     return point && *point->GetTime() == time ? point : nullptr;
 }
 
 ECEnvPoint* ECEnvelope::GetPointAfterEqual(const MCTime& time)
 {
-    return lookUp(time, Lookup::afterEqual);
+    return pointOf(*GetChildren(), lookUp(time, Lookup::afterEqual).node);
 }
 
 ECEnvPoint* ECEnvelope::GetPointAfter(const MCTime& time)
 {
-    return lookUp(time, Lookup::after);
+    return pointOf(*GetChildren(), lookUp(time, Lookup::after).node);
 }
 
 ECEnvPoint* ECEnvelope::GetPointAtIndex(int index) const
 {
     const MCEventList& points = *const_cast<ECEnvelope*>(this)->GetChildren();
-    const MCPosition position = points.FindIndex(index);
-    return position ? pointOf(points, position) : nullptr;
+    return pointOf(points, pointIndex().GetAt(index));
 }
 
 int ECEnvelope::GetPointCount() const
@@ -255,59 +310,35 @@ int ECEnvelope::GetPointCount() const
     return const_cast<ECEnvelope*>(this)->GetChildren()->GetCount();
 }
 
-int ECEnvelope::indexOf(const ECEnvPoint* point)
-{
-    const MCEventList& points = *GetChildren();
-    if (!point || points.IsEmpty())
-        return -1;
-    // Count from the end nearer the point's time.
-    const MCTime& time = *const_cast<ECEnvPoint*>(point)->GetTime();
-    const bool fromHead = distance(time, *pointOf(points, points.GetHeadPosition())->GetTime())
-                          <= distance(time, *pointOf(points, points.GetTailPosition())->GetTime());
-    if (fromHead) {
-        int index = 0;
-        for (MCPosition p = points.GetHeadPosition(); p; ++index) {
-            if (points.GetNext(p) == point)
-                return index;
-        }
-    } else {
-        int index = points.GetCount() - 1;
-        for (MCPosition p = points.GetTailPosition(); p; --index) {
-            if (points.GetPrev(p) == point)
-                return index;
-        }
-    }
-    return -1;
-}
-
 int ECEnvelope::GetIndexBefore(const MCTime& time)
 {
-    return indexOf(GetPointBefore(time));
+    return lookUp(time, Lookup::before).index;
 }
 
 int ECEnvelope::GetIndexBeforeEqual(const MCTime& time)
 {
-    return indexOf(GetPointBeforeEqual(time));
+    return lookUp(time, Lookup::beforeEqual).index;
 }
 
 int ECEnvelope::GetIndexAt(const MCTime& time)
 {
-    return indexOf(GetPointAt(time));
+    const Place place = lookUp(time, Lookup::afterEqual);
+    return place.node && *pointOf(*GetChildren(), place.node)->GetTime() == time ? place.index : -1;
 }
 
 int ECEnvelope::GetIndexAfterEqual(const MCTime& time)
 {
-    return indexOf(GetPointAfterEqual(time));
+    return lookUp(time, Lookup::afterEqual).index;
 }
 
 int ECEnvelope::GetIndexAfter(const MCTime& time)
 {
-    return indexOf(GetPointAfter(time));
+    return lookUp(time, Lookup::after).index;
 }
 
 int ECEnvelope::GetIndexForPoint(const ECEnvPoint* point)
 {
-    return indexOf(point);
+    return placeOf(point).index;
 }
 
 bool ECEnvelope::IsEndPoint(const ECEnvPoint* point) const
@@ -320,7 +351,7 @@ int ECEnvelope::appendInRange(const MCTime& start, const MCTime& end, MCEventLis
 {
     const MCEventList& points = *GetChildren();
     int appended = 0;
-    for (MCPosition p = firstFrom(start, false); p;) {
+    for (MCPosition p = firstFrom(start, false).node; p;) {
         ECEnvPoint* point = static_cast<ECEnvPoint*>(points.GetNext(p));
         if (!(*point->GetTime() < end))
             break;
@@ -415,7 +446,7 @@ int ECEnvelope::GetValues(const MCTime& start, const MCTime& end, float stepScal
 
     // The points of the slice, taken one by one from the first at or after start.
     const MCEventList& points = *GetChildren();
-    MCPosition pending = firstFrom(start, false);
+    MCPosition pending = firstFrom(start, false).node;
     auto nextPending = [&]() -> ECEnvPoint* {
         ECEnvPoint* point = pending ? pointOf(points, pending) : nullptr;
         return point && *point->GetTime() < end ? point : nullptr;

@@ -2,6 +2,7 @@
 
 #include "notabase/NotabaseExport.h"
 
+#include "notabase/lists/MCNodeIndex.h"
 #include "notabase/model/ECWithTimeChild.h"
 
 #include <cstdint>
@@ -24,11 +25,12 @@ struct NOTABASE_API EVALUE {
 // it is int-valued), hands out the changes of value over a slice of time for playback, and
 // keeps groups of points that were added as one unit.
 //
-// Lookups start from a cursor left on or next to the last answer, so lookups at steadily
-// advancing times cost a comparison or two; any other lookup walks from the nearest of the
-// cursor, the first and the last point. A point's anchor group is found through a table of the
-// groups holding each point, and a group's place among the groups by a count of the groups
-// before it kept in a tree, so that tens of thousands of groups cost no more each.
+// Lookups start from a cursor left on the last answer, so lookups at steadily advancing times
+// cost a comparison or two; any other lookup, and the index of a point, is a binary search over
+// an index of the points in order, so that a point far from the cursor costs no walk of a map of
+// tens of thousands. A point's anchor group is found through a table of the groups holding each
+// point, and a group's place among the groups by a count of the groups before it kept in a tree,
+// so that tens of thousands of groups cost no more each.
 class NOTABASE_API ECEnvelope : public ECWithTimeChild {
     PLAT_DECLARE_SERIAL(ECEnvelope)
 public:
@@ -140,13 +142,30 @@ protected:
 private:
     enum class Lookup { before, beforeEqual, afterEqual, after };
 
-    // Puts the cursor on a node of the point list as it stands now.
-    void setCursor(MCPosition position);
+    // A node of the point list and its index from the head.
+    struct Place {
+        MCPosition node = nullptr;
+        int index = -1;
+    };
 
-    ECEnvPoint* lookUp(const MCTime& time, Lookup mode);
-    // The first point whose time is later than (strict) or not earlier than the time.
-    MCPosition firstFrom(const MCTime& time, bool strict);
-    int indexOf(const ECEnvPoint* point);
+    // Puts the cursor on a node of the point list as it stands now.
+    void setCursor(const Place& place);
+
+    // The answer of a point lookup; no node and index -1 when there is none.
+    Place lookUp(const MCTime& time, Lookup mode);
+    // The first point whose time is later than (strict) or not earlier than the time; with none,
+    // no node and the number of points.
+    Place firstFrom(const MCTime& time, bool strict);
+    // Where the point stands; no node and index -1 when it is not one of this envelope's.
+    Place placeOf(const ECEnvPoint* point);
+    // The index of the point list, made anew when the list changed otherwise than through
+    // AddChild and RemoveChild (a load, the journal moving a point).
+    const MCNodeIndex& pointIndex() const;
+    // Keeps the index in step with a node put in or taken out at the index, when that was the
+    // one change of the list since the change count `changes`; else it is made anew when next
+    // needed.
+    void indexInserted(uint32_t changes, int index, MCPosition node);
+    void indexRemoved(uint32_t changes, int index);
     int appendInRange(const MCTime& start, const MCTime& end, MCEventList& list, uint8_t flag);
     // Clamping, rounding and the change flag shared by both forms of GetValue.
     int finishValue(float value, const MCTime& time, const ECEnvPoint* point, int clamp, float& result);
@@ -186,11 +205,14 @@ private:
     std::string m_name;
     std::string m_comment;
     uint32_t m_envFlags = flagEnabled | flagIntValued;
-    MCPosition m_cursor = nullptr;
+    Place m_cursor;
     // The point list's change count when the cursor was put: a cursor from before names a node
     // that may be gone.
     uint32_t m_cursorChanges = 0;
     mutable ChildFinger m_finger;
+    // The point list's nodes in order, as they stood at the change count m_indexChanges.
+    mutable MCNodeIndex m_index;
+    mutable uint32_t m_indexChanges = 0;
 
     // Evaluation state: what the last evaluation produced, and where.
     int m_lastStyle = 0;

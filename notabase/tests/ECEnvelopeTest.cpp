@@ -1,5 +1,6 @@
 #include "notabase/model/ECEnvPoint.h"
 #include "notabase/model/ECEnvelope.h"
+#include "notabase/model/MCLinkJournal.h"
 #include "notabase/tests/TestElements.h"
 #include "platform/core/RefPtr.h"
 
@@ -95,6 +96,53 @@ void checkLookups(ECEnvelope& envelope, const Oracle& oracle, float t)
     EXPECT_EQ(envelope.GetIndexAt(time), oracle.at(t));
 }
 
+// The points of an envelope in time order, kept by plain sorted insertion beside the times the
+// oracle scans.
+struct Reference {
+    Oracle oracle;
+    std::vector<ECEnvPoint*> points;
+
+    int size() const { return static_cast<int>(points.size()); }
+    ECEnvPoint* at(int index) const { return index < 0 ? nullptr : points[static_cast<size_t>(index)]; }
+    void insert(ECEnvPoint* point)
+    {
+        const float t = point->GetTime()->GetSeconds();
+        const auto place = std::lower_bound(oracle.times.begin(), oracle.times.end(), t) - oracle.times.begin();
+        oracle.times.insert(oracle.times.begin() + place, t);
+        points.insert(points.begin() + place, point);
+    }
+    void erase(int index)
+    {
+        oracle.times.erase(oracle.times.begin() + index);
+        points.erase(points.begin() + index);
+    }
+};
+
+// Every lookup at the time, and the points and indexes of some places, against the reference.
+void checkAgainst(ECEnvelope& envelope, const Reference& reference, float t, std::mt19937& random)
+{
+    const Oracle& oracle = reference.oracle;
+    const MCTime time(t);
+    SCOPED_TRACE(testing::Message() << "time " << t << " points " << reference.size());
+    ASSERT_EQ(envelope.GetPointCount(), reference.size());
+    EXPECT_EQ(envelope.GetPointBefore(time), reference.at(oracle.before(t)));
+    EXPECT_EQ(envelope.GetPointBeforeEqual(time), reference.at(oracle.beforeEqual(t)));
+    EXPECT_EQ(envelope.GetPointAt(time), reference.at(oracle.at(t)));
+    EXPECT_EQ(envelope.GetPointAfterEqual(time), reference.at(oracle.afterEqual(t)));
+    EXPECT_EQ(envelope.GetPointAfter(time), reference.at(oracle.after(t)));
+    EXPECT_EQ(envelope.GetIndexBefore(time), oracle.before(t));
+    EXPECT_EQ(envelope.GetIndexBeforeEqual(time), oracle.beforeEqual(t));
+    EXPECT_EQ(envelope.GetIndexAt(time), oracle.at(t));
+    EXPECT_EQ(envelope.GetIndexAfterEqual(time), oracle.afterEqual(t));
+    EXPECT_EQ(envelope.GetIndexAfter(time), oracle.after(t));
+    EXPECT_EQ(envelope.GetPointAtIndex(reference.size()), nullptr);
+    if (reference.size() == 0)
+        return;
+    const int index = static_cast<int>(random() % static_cast<unsigned>(reference.size()));
+    EXPECT_EQ(envelope.GetPointAtIndex(index), reference.at(index)) << "index " << index;
+    EXPECT_EQ(envelope.GetIndexForPoint(reference.at(index)), index) << "index " << index;
+}
+
 class ECEnvelopeTest : public ::testing::Test {
 protected:
     ModelStateGuard m_guard;
@@ -134,6 +182,120 @@ TEST_F(ECEnvelopeTest, LookupsAgreeWithAScanOnRandomEnvelopes)
                                 : anywhere(random);
             checkLookups(envelope, oracle, t);
         }
+        if (HasFailure())
+            return;
+    }
+}
+
+// Thousands of points put in and taken out at random and in runs side by side, as edits and
+// their undo make them, growing and shrinking the envelope several times: every lookup, point at
+// an index and index of a point agrees with a plain sorted list of them, whatever else the list
+// went through meanwhile (the journal putting a run back, a store and load, times swapped in
+// place and the list sorted, a point taken out of the list behind the envelope's back).
+TEST_F(ECEnvelopeTest, LookupsAgreeWithASortedListAsThousandsOfPointsComeAndGo)
+{
+    constexpr int slots = 4000;
+    std::mt19937 random(20261211);
+    ECEnvelope envelope;
+    Reference reference;
+    const auto timeOfSlot = [](int slot) { return static_cast<float>(slot) * 0.25f; };
+    const auto anyTime = [&] {
+        return reference.size() > 0 && random() % 2 ? reference.oracle.times[random() % reference.oracle.times.size()]
+                                                    : timeOfSlot(static_cast<int>(random() % (slots + 8))) - 0.875f;
+    };
+    const auto check = [&](int queries) {
+        for (int q = 0; q < queries; ++q)
+            checkAgainst(envelope, reference, anyTime(), random);
+    };
+    // Takes out a run of points side by side from the index on, as a deleted selection does.
+    const auto removeRun = [&](int from, int count) {
+        for (int i = 0; i < count && from < reference.size(); ++i) {
+            ASSERT_EQ(envelope.RemoveChild(reference.at(from), 0), 1);
+            reference.erase(from);
+        }
+    };
+
+    int step = 0;
+    int slot = 0;
+    for (const int target : {2500, 30, 1500, 0, 700}) {
+        while (reference.size() != target) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            // Half the time beside the last change, else anywhere.
+            const bool beside = random() % 2 == 0;
+            if (reference.size() < target) {
+                slot = beside ? std::clamp(slot + 1, 0, slots - 1) : static_cast<int>(random() % slots);
+                ECEnvPoint* point = makePoint(timeOfSlot(slot), static_cast<float>(slot));
+                if (reference.oracle.at(timeOfSlot(slot)) >= 0) {
+                    EXPECT_EQ(envelope.AddChild(point, 1), 0) << "a second point at one time";
+                    delete point;
+                } else {
+                    ASSERT_EQ(envelope.AddChild(point, 1), 1);
+                    reference.insert(point);
+                }
+            } else {
+                const int index = beside ? std::min(std::max(reference.oracle.afterEqual(timeOfSlot(slot)), 0), reference.size() - 1)
+                                         : static_cast<int>(random() % static_cast<unsigned>(reference.size()));
+                slot = static_cast<int>(reference.oracle.times[static_cast<size_t>(index)] * 4.0f);
+                ASSERT_NO_FATAL_FAILURE(removeRun(index, 1));
+            }
+            if (++step % 50 == 0)
+                check(8);
+            if (step % 500 != 0 || reference.size() < 2)
+                continue;
+            switch (step / 500 % 4) {
+            case 0: {
+                // A run deleted under the journal, then put back as an undo does.
+                const Reference before = reference;
+                const int from = static_cast<int>(random() % static_cast<unsigned>(reference.size()));
+                MCLinkJournal journal;
+                {
+                    MCLinkJournal::Recording recording(journal);
+                    ASSERT_NO_FATAL_FAILURE(removeRun(from, 60));
+                }
+                check(4);
+                journal.Restore();
+                reference = before;
+                break;
+            }
+            case 1: {
+                const auto bytes = storeObject(&envelope);
+                std::unique_ptr<ECEnvelope> loaded(static_cast<ECEnvelope*>(loadObject(bytes)));
+                ASSERT_TRUE(loaded);
+                EXPECT_EQ(pointTimes(*loaded), reference.oracle.times);
+                for (int q = 0; q < 8; ++q) {
+                    const float t = anyTime();
+                    EXPECT_EQ(loaded->GetIndexBefore(MCTime(t)), reference.oracle.before(t)) << "loaded, time " << t;
+                    EXPECT_EQ(loaded->GetIndexAfterEqual(MCTime(t)), reference.oracle.afterEqual(t)) << "loaded, time " << t;
+                }
+                break;
+            }
+            case 2: {
+                // Two points trade times in place; the sort puts them back in order.
+                const size_t a = random() % reference.points.size();
+                const size_t b = random() % reference.points.size();
+                const MCTime ta = *reference.points[a]->GetTime();
+                const MCTime tb = *reference.points[b]->GetTime();
+                reference.points[a]->SetTime(&tb);
+                reference.points[b]->SetTime(&ta);
+                envelope.GetChildren()->Sort();
+                std::swap(reference.points[a], reference.points[b]);
+                break;
+            }
+            default: {
+                const int index = static_cast<int>(random() % static_cast<unsigned>(reference.size()));
+                const plat::RefPtr<ECBase> point(reference.at(index));
+                MCEventList& points = *envelope.GetChildren();
+                points.RemoveAt(points.Find(point.get()));
+                point->GetParents()->RemoveEvent(&envelope);
+                reference.erase(index);
+                break;
+            }
+            }
+            check(8);
+            if (HasFailure())
+                return;
+        }
+        check(20);
         if (HasFailure())
             return;
     }
