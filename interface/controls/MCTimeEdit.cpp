@@ -403,7 +403,8 @@ void MCTimeEdit::UpdateSpinCtrl(Unit unit)
             SetRange(0, 9999);
             Spin().SetPos(int(whole));
         } else {
-            SetRange(0, int(ppq));
+            // A whole beat is the next beat's tick 0, not a tick of this one.
+            SetRange(0, int(ppq) - 1);
             Spin().SetPos(int(double(ppq) * (value - whole) + 0.5));
         }
         return;
@@ -426,16 +427,20 @@ void MCTimeEdit::UpdateSpinCtrl(Unit unit)
     if (!bpt)
         return;
     switch (unit) {
-    case unitBar:
-        SetRange(1, 999);
-        Spin().SetPos(bpt->bar + 1);
+    case unitBar: {
+        // A bar past 999 steps from where it is, not from bar 999.
+        const int bar = bpt->bar < INT_MAX ? bpt->bar + 1 : INT_MAX;
+        SetRange(1, std::max(999, bar));
+        Spin().SetPos(bar);
         break;
+    }
     case unitBeat:
         SetRange(1, source->MeterNumerator(m_time));
         Spin().SetPos(bpt->pulse + 1);
         break;
     case unitTick:
-        SetRange(0, int(ppq));
+        // Tick ppq would be the next beat: the group spins (and wraps) within its own beat.
+        SetRange(0, int(ppq) - 1);
         Spin().SetPos(bpt->tick);
         break;
     case unitThousandths:
@@ -529,6 +534,10 @@ void MCTimeEdit::keyPressEvent(QKeyEvent* event)
         const int start = editStart(), length = int(selectedText().size());
         QLineEdit::keyPressEvent(event);
         TakeEdit(before, start, length);
+    } else {
+        // A letter, a point outside the fraction, backspace or delete: the groups keep their
+        // digits, and the user hears so as for a digit that does not fit.
+        Refuse();
     }
     event->accept();
     if (m_indeterminate) {
@@ -574,8 +583,13 @@ bool MCTimeEdit::TakeEdit(const QString& before, int start, int length)
         setSelection(start, length);
     else
         setCursorPosition(start);
-    QApplication::beep();
+    Refuse();
     return false;
+}
+
+void MCTimeEdit::Refuse()
+{
+    QApplication::beep();
 }
 
 bool MCTimeEdit::FitsRanges(const QString& text) const

@@ -64,6 +64,8 @@ protected:
     // it can show: a beat within its bar's meter, a tick within a beat, minutes and seconds
     // below 60. Missing groups read as their defaults.
     bool FitsRanges(const QString& text) const;
+    // Tells the user a key or an edit was refused: a beep.
+    virtual void Refuse();
 
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

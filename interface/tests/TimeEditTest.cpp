@@ -200,10 +200,19 @@ public:
     void onNotice(int id, int code, QWidget*) override { notices.emplace_back(id, code); }
 };
 
+// Counts the refusals the user would hear.
+class CountingTimeEdit : public MCTimeEdit {
+public:
+    int refusals = 0;
+
+protected:
+    void Refuse() override { ++refusals; }
+};
+
 class TimeEditWidgetTest : public TimeEditTest {
 protected:
     NoticeWindow window;
-    MCTimeEdit* edit = nullptr;
+    CountingTimeEdit* edit = nullptr;
 
     void SetUp() override
     {
@@ -212,7 +221,7 @@ protected:
         auto* placeholder = new QLineEdit;
         plat::ui::setItemId(placeholder, 1700);
         layout->addWidget(placeholder, 0, 0);
-        edit = new MCTimeEdit;
+        edit = new CountingTimeEdit;
         ASSERT_TRUE(edit->SubclassTimeEdit(1700, &window, 1, MCSpinEdit::kVisibleSpin));
         edit->SetTimeValue(normal(0, 0, 0));
         window.show();
@@ -242,7 +251,7 @@ TEST_F(TimeEditWidgetTest, GroupsAreChosenByKeysAndSpunWithinTheirRanges)
     QTest::keyClick(edit, Qt::Key_Colon);
     EXPECT_EQ(edit->GetCurrentGroup(), 2);
     edit->GetRange(lower, upper);
-    EXPECT_EQ(std::make_pair(lower, upper), std::make_pair(0, 480));
+    EXPECT_EQ(std::make_pair(lower, upper), std::make_pair(0, 479));
     QTest::keyClick(edit, Qt::Key_Space);
     EXPECT_EQ(edit->GetCurrentGroup(), 0);
     QTest::keyClick(edit, Qt::Key_Left);
@@ -254,6 +263,71 @@ TEST_F(TimeEditWidgetTest, GroupsAreChosenByKeysAndSpunWithinTheirRanges)
     edit->SetGroup(1, true);
     edit->GetRange(lower, upper);
     EXPECT_EQ(upper, 3);
+}
+
+// The tick group spins within its beat: past its last tick it stops, or wraps to tick 0 of
+// the same beat, and never turns into the next beat (a tick of 480 did before).
+TEST_F(TimeEditWidgetTest, TheTickGroupSpinsWithinItsBeat)
+{
+    struct Case {
+        int options;
+        bool duration;
+        MCTime time;
+        Qt::Key key;
+        const char* shown;
+        MCTime after;
+    };
+    const int stop = MCSpinEdit::kVisibleSpin, wrap = MCSpinEdit::kVisibleSpin | MCSpinEdit::kWrap;
+    const Case cases[] = {
+        {stop, false, normal(0, 0, 479), Qt::Key_Up, "001:01:479", normal(0, 0, 479)},
+        {wrap, false, normal(0, 0, 479), Qt::Key_Up, "001:01:000", normal(0, 0, 0)},
+        {wrap, false, normal(2, 3, 0), Qt::Key_Down, "003:04:479", normal(2, 3, 479)},
+        {stop, true, MCTime(2.0f + 479.0f / 480.0f), Qt::Key_Up, "0002:479", MCTime(2.0f + 479.0f / 480.0f)},
+        {wrap, true, MCTime(2.0f + 479.0f / 480.0f), Qt::Key_Up, "0002:000", MCTime(2.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        edit->InitWindow(c.options);
+        edit->SetShowDuration(c.duration);
+        edit->SetTimeValue(c.time);
+        edit->SetGroup(c.duration ? 1 : 2, true);
+        QTest::keyClick(edit, c.key);
+        EXPECT_EQ(edit->text().toStdString(), c.shown);
+        EXPECT_EQ(edit->GetTimeValue(), c.after);
+    }
+}
+
+// Every key the edit refuses is heard, a letter or a misplaced point as much as a digit that
+// does not fit its group; the text stays as it was.
+TEST_F(TimeEditWidgetTest, EveryRefusedKeyIsHeard)
+{
+    struct Case {
+        int format;
+        int group;
+        QString keys;
+        const char* shown;
+        int refusals;
+    };
+    const Case cases[] = {
+        {1, 0, "x", "001:01:000", 1},
+        {1, 0, ".", "001:01:000", 1},
+        {1, 2, ".", "001:01:000", 1},
+        {1, 1, "9", "001:01:000", 1},
+        {1, 0, "\b", "001:01:000", 1},
+        {1, 1, "3", "001:3:000", 0},
+        {2, 2, ".", "001:01.000", 1},
+        {4, 2, ".5", "0:00:.5", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.toStdString());
+        edit->SetTimeFormat(c.format);
+        edit->SetTimeValue(normal(0, 0, 0));
+        edit->SetGroup(c.group, true);
+        edit->refusals = 0;
+        QTest::keyClicks(edit, c.keys);
+        EXPECT_EQ(edit->text().toStdString(), c.shown);
+        EXPECT_EQ(edit->refusals, c.refusals);
+    }
 }
 
 // A whole time typed over the whole text goes group by group, wherever the edit was clicked.
@@ -323,6 +397,11 @@ TEST_F(TimeEditWidgetTest, GroupsFollowABarWiderThanThreeDigits)
     EXPECT_EQ(edit->GetTimeValue(), normal(1499, 2, 1));
     EXPECT_EQ(edit->GetGroup(5), 1);
     EXPECT_EQ(edit->GetGroup(9), 2);
+    // The bar steps from where it is (it went to bar 998 before).
+    edit->SetGroup(0, true);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->text(), "1499:03:001");
+    EXPECT_EQ(edit->GetTimeValue(), normal(1498, 2, 1));
 }
 
 // A pasted time is taken when every group reads within its range; otherwise the paste is

@@ -178,6 +178,8 @@ TEST_F(MixerWndTest, TheLayoutModesRemakeStripsAndMasterSectionAndTheSameModeDoe
     QTest::mousePress(mixer->LayoutButton(CMixerWnd::kMiniButton), Qt::LeftButton);
     QTest::mouseRelease(mixer->LayoutButton(CMixerWnd::kMiniButton), Qt::LeftButton);
     EXPECT_EQ(CMixerWnd::GetMixerMode(), 0);
+    // The choice is kept at once, not only when the mixer goes.
+    EXPECT_EQ(LoadIntPreference(CMixerWnd::kSection, "Layout", -1), 0);
     ASSERT_EQ(Strips(), 2);
     EXPECT_EQ(Strip(1)->GetLayoutMode(), 0);
     EXPECT_EQ(mixer->MasterArea()->GetLayoutMode(), 0);
@@ -192,6 +194,7 @@ TEST_F(MixerWndTest, TheLayoutModesRemakeStripsAndMasterSectionAndTheSameModeDoe
     Strip(1)->onCommand(CMixerWnd::kFullButton);
     QApplication::processEvents();
     EXPECT_EQ(CMixerWnd::GetMixerMode(), 2);
+    EXPECT_EQ(LoadIntPreference(CMixerWnd::kSection, "Layout", -1), 2);
 
     // The mode and the floating width are kept when the mixer goes.
     mixer->onCommand(CMixerWnd::kMiniButton);
@@ -285,6 +288,48 @@ TEST_F(MixerWndTest, CommandBatchesAddRemoveOrderAndRenameStrips)
     states.Take();
     EXPECT_EQ(Strip(1), kept);
     EXPECT_EQ(Strips(), 3);
+}
+
+// Strips are bound to tracks by their place: when staves come, go or change order, a focused
+// knob goes with its track, so the next key turns the track the user chose; with the track
+// gone the focus rests on the list, on no track's control.
+TEST_F(MixerWndTest, AFocusedControlFollowsItsTrackWhenStripsAreBoundAnew)
+{
+    MakePiece(3, 4);
+    SaveIntPreference(CMixerWnd::kSection, "Layout", CMixerWnd::full);
+    MakeMixer();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ECBase* second = Staff(2);
+    Strip(2)->Dial(CTrackStrip::kReverb)->setFocus();
+    ASSERT_TRUE(Strip(2)->Dial(CTrackStrip::kReverb)->hasFocus());
+
+    // The second staff put first.
+    auto* order = new CCOrderTracks;
+    order->OrderTrack(static_cast<ECTrack*>(Staff(2)), 1);
+    order->OrderTrack(static_cast<ECTrack*>(Staff(1)), 2);
+    Step(order);
+    ASSERT_EQ(Strip(1)->GetTrack(), second);
+    EXPECT_TRUE(Strip(1)->Dial(CTrackStrip::kReverb)->hasFocus());
+
+    // A staff before it.
+    Strip(1)->VolumeSlider()->setFocus();
+    auto* add = new CCAddTrack;
+    add->SetInsertPosition(1);
+    add->AddMidiTrack(0, 1);
+    Step(add);
+    ASSERT_EQ(Strips(), 4);
+    CTrackStrip* holder = nullptr;
+    for (CTrackStrip* strip : mixer->TrackList()->Strips())
+        if (strip->GetTrack() == second)
+            holder = strip;
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->VolumeSlider()->hasFocus());
+
+    // Its staff removed.
+    Step(new CCRemoveTrack(static_cast<ECTrack*>(second)));
+    ASSERT_EQ(Strips(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), mixer->TrackList());
 }
 
 TEST_F(MixerWndTest, StatesFromOutsideTurnTheStripsAndDynamicSelectionsAreLeftAlone)

@@ -304,6 +304,8 @@ void CMixerWnd::SetLayoutMode(int mode)
     if (mode == s_nMixerMode)
         return;
     SetMixerMode(mode);
+    // Kept at once, so a lost session does not take the user's choice with it.
+    SaveIntPreference(kSection, "Layout", s_nMixerMode);
     UpdateLayout(true);
 }
 
@@ -367,6 +369,8 @@ void CMixerWnd::UpdateTracks()
         ClearTracks();
         return;
     }
+    // Strip n is bound to track n anew: a focused control goes with its track.
+    const CTrackList::KeepFocus focus(*m_list);
     m_master->SetTempoSpeed(m_sequence->GetUserSpeed());
     UpdateTempo();
     m_master->SetMasterVolume(m_sequence->GetMasterGain());

@@ -7,6 +7,7 @@
 #include "notabase/model/EventTypes.h"
 #include "notabase/performance/ECPerformance.h"
 #include "notabase/states/SCSelection.h"
+#include "platform/ui/dialog/ItemId.h"
 #include "sequencer/states/SCTrack.h"
 
 #include <QMouseEvent>
@@ -29,6 +30,35 @@ CTrackList::ScrollInfo CTrackList::ScrollInfoFor(int x, int extentWidth, int cli
 int CTrackList::ThumbToX(int position, int extentWidth)
 {
     return int(std::lround(double(extentWidth) * double(position) / double(kScrollMax)));
+}
+
+CTrackList::KeepFocus::KeepFocus(CTrackList& list) : m_list(list)
+{
+    const QWidget* focus = list.window()->focusWidget();
+    if (!focus)
+        return;
+    for (const CTrackStrip* strip : list.m_strips) {
+        if (strip->isAncestorOf(focus)) {
+            m_track = plat::RefPtr<ECBase>(strip->GetTrack());
+            m_item = plat::ui::itemId(focus);
+            return;
+        }
+    }
+}
+
+CTrackList::KeepFocus::~KeepFocus()
+{
+    if (m_item == 0)
+        return;
+    for (CTrackStrip* strip : m_list.m_strips) {
+        if (m_track && strip->GetTrack() == m_track.get()) {
+            if (QWidget* control = plat::ui::itemWidget(strip, m_item)) {
+                control->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    m_list.setFocus(Qt::OtherFocusReason);
 }
 
 CTrackList::CTrackList(QWidget* parent) : QAbstractScrollArea(parent)

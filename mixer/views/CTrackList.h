@@ -2,12 +2,15 @@
 
 #include "mixer/MixerExport.h"
 
+#include "platform/core/RefPtr.h"
+
 #include <QAbstractScrollArea>
 #include <QSize>
 
 #include <vector>
 
 class CTrackStrip;
+class ECBase;
 class MCOpusDoc;
 class SCTrack;
 
@@ -20,6 +23,24 @@ class MIXER_API CTrackList : public QAbstractScrollArea {
 public:
     static constexpr int kScrollMax = 32767;
     static constexpr int kPageStrips = 5;
+
+    // While it lives the strips may be bound to other tracks (staves added, removed or
+    // ordered). When it goes, the control of a strip that had the keyboard focus has it again on
+    // the strip of the same track; with that track gone the list takes it, so no key turns
+    // another track's control unseen.
+    class MIXER_API KeepFocus {
+    public:
+        explicit KeepFocus(CTrackList& list);
+        ~KeepFocus();
+        KeepFocus(const KeepFocus&) = delete;
+        KeepFocus& operator=(const KeepFocus&) = delete;
+
+    private:
+        CTrackList& m_list;
+        plat::RefPtr<ECBase> m_track;
+        // The item id of the focused control; 0 when no strip had the focus.
+        int m_item = 0;
+    };
 
     // The bar's page and position for a scroll position x over the strips' width, with the
     // given client width.

@@ -183,9 +183,11 @@ void CPrefsPgGeneral::doDataExchange(plat::ui::DataExchange& dx)
 
 void CPrefsPgGeneral::OnAutoNew()
 {
-    updateData(true);
+    // Only the template list follows the box. The other fields are read when the page is left
+    // or applied: undo levels being typed are neither refused nor put back by this click.
+    if (const auto* box = plat::ui::item<QCheckBox>(this, kAutoNew); box && m_templates)
+        m_templates->setEnabled(box->isChecked());
     setModified(true);
-    updateData(false);
 }
 
 void CPrefsPgGeneral::SavePrefs()

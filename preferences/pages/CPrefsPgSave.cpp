@@ -81,11 +81,18 @@ void CPrefsPgSave::doDataExchange(plat::ui::DataExchange& dx)
     dx.check(kBackup, m_backup);
     dx.check(kPromptKvd, m_promptKvd);
     dx.check(kAutoSave, m_autoSave);
-    dx.integer(kPeriod, m_period);
-    // A period the auto-save timer cannot hold is refused, while it is in use (the field is
-    // disabled otherwise, and the user could not mend it).
-    if (m_autoSave)
+    if (m_autoSave || !dx.saving()) {
+        dx.integer(kPeriod, m_period);
+        // A period the auto-save timer cannot hold is refused.
         dx.range(m_period, kMinPeriod, kMaxPeriod);
+    } else if (const auto* period = dx.control<QLineEdit>(kPeriod)) {
+        // Without automatic saving the field is disabled and the user could not mend it: a
+        // period it holds is taken, anything else leaves the period as it was, unrefused.
+        bool read = false;
+        const int minutes = period->text().trimmed().toInt(&read);
+        if (read && minutes >= kMinPeriod && minutes <= kMaxPeriod)
+            m_period = minutes;
+    }
     dx.check(kAutoSaveNew, m_autoSaveNew);
     dx.check(kObeyTrackState, m_obeyTrackState);
     dx.check(kObeyFilters, m_obeyFilters);

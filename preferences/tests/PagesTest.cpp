@@ -261,6 +261,27 @@ TEST_F(GeneralPageTest, TheTemplateFollowsLoadNewFileAndTheUndoDepthIsChecked)
     EXPECT_EQ(LoadIntPreference("Settings", "UndoLevels", 0), 1000);
 }
 
+// Undo levels being typed belong to no box: a click on "Load new file" neither refuses them
+// nor puts the old depth back; leaving the page or applying it checks them.
+TEST_F(GeneralPageTest, LoadNewFileLeavesTheUndoLevelsBeingTypedAlone)
+{
+    TemplateFolder templates({"Piano.kvt"});
+    OnePage one(CPrefsPgGeneral::classObject);
+    auto* undo = one.item<QLineEdit>(CPrefsPgGeneral::kUndoLevels);
+    undo->setText("2x");
+    m_prompts.Clear();
+    one.item<QCheckBox>(CPrefsPgGeneral::kAutoNew)->click();
+    EXPECT_TRUE(m_prompts.Texts().empty());
+    EXPECT_FALSE(one.item<QComboBox>(CPrefsPgGeneral::kTemplates)->isEnabled());
+    EXPECT_EQ(undo->text(), "2x");
+    EXPECT_FALSE(one.sheet().apply());
+    EXPECT_EQ(m_prompts.Texts(), std::vector<std::string>{"Enter a whole number."});
+    undo->setText("25");
+    ASSERT_TRUE(one.sheet().apply());
+    EXPECT_EQ(LoadIntPreference("Settings\\New", "AutoNew", -1), 0);
+    EXPECT_EQ(LoadIntPreference("Settings", "UndoLevels", -1), 25);
+}
+
 TEST_F(GeneralPageTest, TheViewsListTheirVisibilityUnderTheirMenuText)
 {
     TemplateFolder templates({"Piano.kvt"});
@@ -306,6 +327,34 @@ TEST_F(PrefsTest, SavePageStoresTheNegationOfEachObeyBoxAndEnablesThePeriodWithA
     EXPECT_FALSE(one.sheet().apply()) << "longer than the auto-save timer can wait";
     ASSERT_FALSE(m_prompts.Texts().empty());
     EXPECT_EQ(m_prompts.Texts().back(), "Enter a whole number from 1 to 1440.");
+}
+
+// Automatic saving turned off disables the period: what it holds is not refused then (the user
+// could not mend it), a period it can hold is kept and anything else leaves the one in force.
+TEST_F(PrefsTest, SavePageDoesNotRefuseThePeriodOnceAutomaticSavingIsOff)
+{
+    struct Case {
+        const char* typed;
+        const char* shown;
+        int stored;
+    };
+    for (const Case c : {Case{"abc", "10", 10}, Case{"2000", "10", 10}, Case{"25", "25", 25}}) {
+        SCOPED_TRACE(c.typed);
+        SaveIntPreference("Settings\\Save", "AutoSave", 1);
+        SaveIntPreference("Settings\\Save", "AutoSavePeriod", 10);
+        OnePage one(CPrefsPgSave::classObject);
+        auto* period = one.item<QLineEdit>(CPrefsPgSave::kPeriod);
+        period->setText(c.typed);
+        m_prompts.Clear();
+        one.item<QCheckBox>(CPrefsPgSave::kAutoSave)->click();
+        EXPECT_FALSE(period->isEnabled());
+        EXPECT_EQ(period->text().toStdString(), c.shown);
+        one.sheet().accept();
+        EXPECT_TRUE(m_prompts.Texts().empty());
+        EXPECT_EQ(one.sheet().result(), QDialog::Accepted);
+        EXPECT_EQ(LoadIntPreference("Settings\\Save", "AutoSave", -1), 0);
+        EXPECT_EQ(LoadIntPreference("Settings\\Save", "AutoSavePeriod", -1), c.stored);
+    }
 }
 
 TEST_F(PrefsTest, WorkspacePageListsThePicturesPreviewsThemAndResetsWarningsOnlyOnYes)

@@ -68,12 +68,17 @@ void PropertySheet::pageChanged()
     const int wanted = m_tabs->currentIndex();
     if (wanted == m_current)
         return;
-    if (PropertyPage* leaving = activePage(); leaving && !leaving->onKillActive()) {
-        // The page that failed keeps the user.
+    if (PropertyPage* leaving = activePage()) {
+        // The tabs have switched already: the page being left comes back into view while it
+        // checks its values, so a refusal shows over it and not over the next page.
         m_switching = true;
         m_tabs->setCurrentIndex(m_current);
         m_switching = false;
-        return;
+        if (!leaving->onKillActive())
+            return;
+        m_switching = true;
+        m_tabs->setCurrentIndex(wanted);
+        m_switching = false;
     }
     m_current = wanted;
     if (PropertyPage* entering = activePage())

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,37 @@ TEST_F(DialogTest, SheetAppliesChangedPagesAndKeepsTheUserOnAFailingOne)
     sheet.reject();
     EXPECT_EQ(first->resets, 1);
     EXPECT_EQ(second->resets, 1);
+}
+
+// A tab clicked away from a page that refuses its value: the refusal shows over that page, and
+// the next page never shows before it is made ready.
+TEST_F(DialogTest, ARefusalShowsOverThePageBeingLeft)
+{
+    PropertySheet sheet("Options");
+    auto* first = new CountPage;
+    auto* second = new CountPage;
+    sheet.addPage(first, "First");
+    sheet.addPage(second, "Second");
+    sheet.show();
+    item<QLineEdit>(first, 7)->setText("12");
+    auto* tabs = sheet.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    std::vector<std::pair<bool, bool>> shownAtRefusal;
+    const UserPrompt::ScopedHook watch([&](const UserPrompt::Message&) {
+        shownAtRefusal.emplace_back(first->isVisible(), second->isVisible());
+        return UserPrompt::Answer::ok;
+    });
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(shownAtRefusal.size(), 1u);
+    EXPECT_EQ(shownAtRefusal[0], std::make_pair(true, false));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(second->wasShown());
+
+    item<QLineEdit>(first, 7)->setText("5");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(sheet.activePage(), second);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(first->isVisible());
 }
 
 TEST_F(DialogTest, ModalHooksAnswerForTheUserAndNest)
