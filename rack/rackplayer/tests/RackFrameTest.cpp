@@ -18,6 +18,7 @@
 #include "platform/ui/rackwindow/Window.h"
 #include "platform/ui/tests/support/LayoutCheck.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -33,6 +34,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xproto.h>
 
 namespace rack {
 namespace {
@@ -93,6 +95,16 @@ protected:
     }
 
     static int clientHeight() { return rackState().frame->clientRect().height(); }
+
+    // What the X11 display reports when a window manager or another client destroys a window.
+    static void destroyOnTheDisplay(Window* window)
+    {
+        xcb_destroy_notify_event_t event{};
+        event.response_type = XCB_DESTROY_NOTIFY;
+        event.event = event.window = xcb_window_t(window->widget()->winId());
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
+    }
 
     bool m_started = false;
 };
@@ -300,6 +312,57 @@ TEST_F(RackFrameTest, TheEndOfTheSessionEndsARecordingCleanlyAndWritesTheProfile
     stop();
     setenv("HOME", oldHome.c_str(), 1);
     std::filesystem::remove_all(home);
+}
+
+TEST_F(RackFrameTest, AFrameThatAnotherProgramDestroysEndsTheRackInOrder)
+{
+    const std::string home = (std::filesystem::temp_directory_path() / ("destroyed-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(home);
+    const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    Window* frame = start();
+    command(kCmdMidiLoop);
+    Window* deck = rackState().waveDeck;
+    deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
+    deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
+    ASSERT_EQ(rackState().waveState, kDeckRecording);
+    ASSERT_TRUE(wave.record(std::vector<uint8_t>(4000, 190)));
+    advance(100);
+
+    destroyOnTheDisplay(frame);
+    deliver();
+    EXPECT_FALSE(Window::isWindow(frame));
+    EXPECT_EQ(rackState().waveState, kDeckIdle);
+    ASSERT_EQ(obj_GetWaveCount(), 1);
+    const WaveRecord* made = obj_GetWave(0, 0);
+    EXPECT_GT(made->length, 0);
+    WaveRecord reread;
+    EXPECT_TRUE(MediaFileInfo::readWave(made->path, reread));
+    EXPECT_EQ(reread.length, made->length);
+    stop();
+    EXPECT_EQ(PlinthProfile::getString("Stereo", "MidiLoop", "", 10), "Off");
+    setenv("HOME", oldHome.c_str(), 1);
+    std::filesystem::remove_all(home);
+}
+
+TEST_F(RackFrameTest, AFrameDestroyedUnderAnOpenDialogEndsOnceTheDialogIsCancelled)
+{
+    Window* frame = start();
+    int shown = 0;
+    int answer = -1;
+    rack_SetDialogRunner([&](QDialog& dialog) {
+        ++shown;
+        destroyOnTheDisplay(frame);
+        answer = dialog.exec();
+        // The dialog lives on this stack: the frame and the decks are still there.
+        EXPECT_TRUE(Window::isWindow(frame));
+        return answer;
+    });
+    command(kCmdOpenWave);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(answer, QDialog::Rejected);
+    advance(50);
+    EXPECT_FALSE(Window::isWindow(frame));
 }
 
 TEST_F(RackFrameTest, FeedthroughPassesInputOnAndShutdownClosesItBeforeTheLibraryEnds)
