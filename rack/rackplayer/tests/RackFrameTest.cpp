@@ -29,8 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,6 +180,32 @@ TEST_F(RackFrameTest, TheMidiEditorItemStaysWhenAnEditorIsThere)
     RackMenu::trim(*renamed, state, false);
     EXPECT_FALSE(renamed->contains(kCmdMidiEditor));
     EXPECT_EQ(renamed->itemText(kCmdExit), "Leave the Rack");
+}
+
+TEST_F(RackFrameTest, EachMenuGivesEveryItemAKeyOfItsOwn)
+{
+    // Two items with one key in a menu: the key only moves between them and picks neither.
+    RackState state;
+    auto menu = RackMenu::build();
+    RackMenu::trim(*menu, state, true);
+    const std::vector<std::vector<uint32_t>> menus = {
+        {kCmdOpenWave, kCmdCloseWave, kCmdSaveWave, kCmdOpenMidi, kCmdCloseMidi, kCmdInitializeCd, kCmdExit},
+        {kCmdWaveEditor, kCmdMidiEditor},
+        {kCmdToolbar, kCmdMixer, kCmdWave, kCmdMidi, kCmdCd, kCmdWaveLoop, kCmdMidiLoop, kCmdCdLoop, kCmdMidiInput,
+         kCmdRecordingSetup, kCmdOnTop},
+        {kCmdHelpContents, kCmdHelpRack, kCmdAbout},
+    };
+    for (const std::vector<uint32_t>& items : menus) {
+        std::map<char, std::string> keys;
+        for (const uint32_t id : items) {
+            const std::string text = menu->itemText(id);
+            const size_t at = text.find('&');
+            ASSERT_TRUE(at != std::string::npos && at + 1 < text.size()) << text;
+            const char key = char(std::tolower(static_cast<unsigned char>(text[at + 1])));
+            const auto [taken, added] = keys.emplace(key, text);
+            EXPECT_TRUE(added) << text << " and " << taken->second;
+        }
+    }
 }
 
 TEST_F(RackFrameTest, HidingEveryBandLeavesTheMenuAndOnePixelAndShowingRestacks)
