@@ -3,6 +3,7 @@
 #include "platform/ui/draw/Brush.h"
 #include "platform/ui/timer/UiTimers.h"
 #include "platform/ui/window/Menu.h"
+#include "platform/ui/rackwindow/DesktopDestroyWatch.h"
 #include "platform/ui/rackwindow/Screen.h"
 #include "platform/ui/rackwindow/ToolTip.h"
 #include "platform/ui/rackwindow/WindowStyle.h"
@@ -59,10 +60,12 @@ Window* Window::create(std::string_view className, std::string_view text, uint32
         return nullptr;
 
     Qt::WindowFlags flags = Qt::Widget;
-    if (!child)
+    if (!child) {
         flags = (style & style::kPopup) != 0
                     ? Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
                     : Qt::Window;
+        DesktopDestroyWatch::install();
+    }
     auto* widget = new WindowWidget(parent ? parent->m_widget : nullptr, flags);
     Window* window = &widget->window();
     window->m_class = std::move(windowClass);

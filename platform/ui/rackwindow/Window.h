@@ -44,6 +44,8 @@ struct PLATUI_API CreateInfo {
 // pointer is the window's handle until then. Afterwards only isWindow() may be asked about
 // it: a window destroyed while one of its messages is handled lives on, dead, until control
 // is back in the event loop (its sends answer 0 meanwhile), any other is deleted at once.
+// A top-level window whose window on the display another program destroys hears
+// kCloseMessage from the event loop, and is destroyed if it stays.
 // Everything runs on the interface thread. Sending calls the procedure at once; posting
 // queues the message for the event loop.
 class PLATUI_API Window {

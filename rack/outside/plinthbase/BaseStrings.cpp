@@ -56,7 +56,7 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {1411, "There is no audio CD in the drive."},
     {1412, "The CD could not be read: it holds no audio tracks that can be played."},
     {1689, "&About Stereo Rack..."},
-    {1690, "Always on &Top"},
+    {1690, "&Always on Top"},
     {1700, "Stereo Rack\n\nPlays wave and MIDI files and audio CDs from its decks, and records wave audio."},
     {1701, "Stereo Rack help: the toolbar buttons show and hide the mixer and the decks; the Options menu "
            "sets continuous play, MIDI input and recording."},

@@ -3,8 +3,11 @@
 #include "platform/ui/dialog/FileDialogLayout.h"
 #include "platform/ui/rackwindow/Window.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QStringList>
+
+#include <filesystem>
 
 namespace rack {
 
@@ -26,14 +29,30 @@ QString qtFilter(const std::string& filter)
     return filters.join(";;");
 }
 
+// The folder asked for, or the nearest folder above it that exists (one remembered and gone
+// since, or the music folder before anything was recorded); the home folder without one. The
+// dialog would take a folder that is not there for the name of a file, and type it in.
+QString startFolder(const std::string& folder)
+{
+    std::filesystem::path path(folder);
+    std::error_code error;
+    while (!path.empty() && !std::filesystem::is_directory(path, error)) {
+        std::filesystem::path parent = path.parent_path();
+        if (parent == path)
+            break;
+        path = std::move(parent);
+    }
+    return path.empty() || !std::filesystem::is_directory(path, error) ? QDir::homePath()
+                                                                       : QString::fromStdString(path.string());
+}
+
 std::vector<std::string> showDialog(plat::ui::Window* owner, const FileRequest& request)
 {
     QWidget* parent = owner ? owner->widget() : nullptr;
     const QString title = QString::fromStdString(request.title);
-    QString start = QString::fromStdString(request.folder);
+    QString start = startFolder(request.folder);
     if (!request.suggestedName.empty())
-        start = start.isEmpty() ? QString::fromStdString(request.suggestedName)
-                                : start + "/" + QString::fromStdString(request.suggestedName);
+        start = QDir(start).filePath(QString::fromStdString(request.suggestedName));
     // A dialog of our own rather than the static choosers, so that its columns fit their values.
     QFileDialog dialog(parent, title, start, qtFilter(request.filter));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -8,6 +8,7 @@
 #include "rack/outside/plinthstore/RecordSetupDialog.h"
 
 #include "platform/core/Paths.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/rackwindow/Window.h"
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int kStrWaveLoadFailed = 1400;
 constexpr int kStrMidiLoadFailed = 1401;
 constexpr int kStrSaveFailed = 1402;
+constexpr int kStrCannotOpen = 1403;
 constexpr const char* kRecordingPattern = "Recording %03d.wav";
 
 struct Store {
@@ -68,8 +70,20 @@ std::vector<std::string> chooseFiles(plat::ui::Window* window, int kind)
     return files;
 }
 
+// A file that cannot be opened (gone since it was listed, unreadable, not a regular file) is
+// said as such, not as a file of the wrong kind; false after saying it.
+bool opens(plat::ui::Window* window, const std::string& path)
+{
+    if (plat::RegularFile::open(path))
+        return true;
+    SpfMsgBox(window, kStrCannotOpen, path, kStrWindowTitle, kMbOk | kMbIconExclamation);
+    return false;
+}
+
 int loadOneWave(plat::ui::Window* window, const std::string& path)
 {
+    if (!opens(window, path))
+        return -1;
     auto record = std::make_unique<WaveRecord>();
     if (!MediaFileInfo::readWave(path, *record)) {
         SpfMsgBox(window, kStrWaveLoadFailed, path, kStrWindowTitle, kMbOk | kMbIconExclamation);
@@ -87,6 +101,8 @@ int loadOneWave(plat::ui::Window* window, const std::string& path)
 
 int loadOneMidi(plat::ui::Window* window, const std::string& path)
 {
+    if (!opens(window, path))
+        return -1;
     const std::optional<int32_t> length =
         MediaFileInfo::fileType(path) == kObjMidi ? MediaFileInfo::midiLengthTenths(path) : std::nullopt;
     if (!length) {

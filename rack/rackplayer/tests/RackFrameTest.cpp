@@ -18,6 +18,7 @@
 #include "platform/ui/rackwindow/Window.h"
 #include "platform/ui/tests/support/LayoutCheck.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -28,11 +29,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xproto.h>
 
 namespace rack {
 namespace {
@@ -93,6 +97,16 @@ protected:
     }
 
     static int clientHeight() { return rackState().frame->clientRect().height(); }
+
+    // What the X11 display reports when a window manager or another client destroys a window.
+    static void destroyOnTheDisplay(Window* window)
+    {
+        xcb_destroy_notify_event_t event{};
+        event.response_type = XCB_DESTROY_NOTIFY;
+        event.event = event.window = xcb_window_t(window->widget()->winId());
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
+    }
 
     bool m_started = false;
 };
@@ -166,6 +180,32 @@ TEST_F(RackFrameTest, TheMidiEditorItemStaysWhenAnEditorIsThere)
     RackMenu::trim(*renamed, state, false);
     EXPECT_FALSE(renamed->contains(kCmdMidiEditor));
     EXPECT_EQ(renamed->itemText(kCmdExit), "Leave the Rack");
+}
+
+TEST_F(RackFrameTest, EachMenuGivesEveryItemAKeyOfItsOwn)
+{
+    // Two items with one key in a menu: the key only moves between them and picks neither.
+    RackState state;
+    auto menu = RackMenu::build();
+    RackMenu::trim(*menu, state, true);
+    const std::vector<std::vector<uint32_t>> menus = {
+        {kCmdOpenWave, kCmdCloseWave, kCmdSaveWave, kCmdOpenMidi, kCmdCloseMidi, kCmdInitializeCd, kCmdExit},
+        {kCmdWaveEditor, kCmdMidiEditor},
+        {kCmdToolbar, kCmdMixer, kCmdWave, kCmdMidi, kCmdCd, kCmdWaveLoop, kCmdMidiLoop, kCmdCdLoop, kCmdMidiInput,
+         kCmdRecordingSetup, kCmdOnTop},
+        {kCmdHelpContents, kCmdHelpRack, kCmdAbout},
+    };
+    for (const std::vector<uint32_t>& items : menus) {
+        std::map<char, std::string> keys;
+        for (const uint32_t id : items) {
+            const std::string text = menu->itemText(id);
+            const size_t at = text.find('&');
+            ASSERT_TRUE(at != std::string::npos && at + 1 < text.size()) << text;
+            const char key = char(std::tolower(static_cast<unsigned char>(text[at + 1])));
+            const auto [taken, added] = keys.emplace(key, text);
+            EXPECT_TRUE(added) << text << " and " << taken->second;
+        }
+    }
 }
 
 TEST_F(RackFrameTest, HidingEveryBandLeavesTheMenuAndOnePixelAndShowingRestacks)
@@ -300,6 +340,57 @@ TEST_F(RackFrameTest, TheEndOfTheSessionEndsARecordingCleanlyAndWritesTheProfile
     stop();
     setenv("HOME", oldHome.c_str(), 1);
     std::filesystem::remove_all(home);
+}
+
+TEST_F(RackFrameTest, AFrameThatAnotherProgramDestroysEndsTheRackInOrder)
+{
+    const std::string home = (std::filesystem::temp_directory_path() / ("destroyed-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(home);
+    const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    Window* frame = start();
+    command(kCmdMidiLoop);
+    Window* deck = rackState().waveDeck;
+    deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
+    deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
+    ASSERT_EQ(rackState().waveState, kDeckRecording);
+    ASSERT_TRUE(wave.record(std::vector<uint8_t>(4000, 190)));
+    advance(100);
+
+    destroyOnTheDisplay(frame);
+    deliver();
+    EXPECT_FALSE(Window::isWindow(frame));
+    EXPECT_EQ(rackState().waveState, kDeckIdle);
+    ASSERT_EQ(obj_GetWaveCount(), 1);
+    const WaveRecord* made = obj_GetWave(0, 0);
+    EXPECT_GT(made->length, 0);
+    WaveRecord reread;
+    EXPECT_TRUE(MediaFileInfo::readWave(made->path, reread));
+    EXPECT_EQ(reread.length, made->length);
+    stop();
+    EXPECT_EQ(PlinthProfile::getString("Stereo", "MidiLoop", "", 10), "Off");
+    setenv("HOME", oldHome.c_str(), 1);
+    std::filesystem::remove_all(home);
+}
+
+TEST_F(RackFrameTest, AFrameDestroyedUnderAnOpenDialogEndsOnceTheDialogIsCancelled)
+{
+    Window* frame = start();
+    int shown = 0;
+    int answer = -1;
+    rack_SetDialogRunner([&](QDialog& dialog) {
+        ++shown;
+        destroyOnTheDisplay(frame);
+        answer = dialog.exec();
+        // The dialog lives on this stack: the frame and the decks are still there.
+        EXPECT_TRUE(Window::isWindow(frame));
+        return answer;
+    });
+    command(kCmdOpenWave);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(answer, QDialog::Rejected);
+    advance(50);
+    EXPECT_FALSE(Window::isWindow(frame));
 }
 
 TEST_F(RackFrameTest, FeedthroughPassesInputOnAndShutdownClosesItBeforeTheLibraryEnds)

@@ -1,3 +1,4 @@
+#include "rack/outside/plinthbase/BaseStrings.h"
 #include "rack/outside/plinthstore/FileChooser.h"
 #include "rack/outside/plinthstore/MediaFileInfo.h"
 #include "rack/outside/plinthstore/ObjectStore.h"
@@ -210,6 +211,36 @@ TEST_F(ObjectStoreTest, MidiFilesAreMeasuredThroughTheirTempoChanges)
     EXPECT_EQ(obj_LoadMidi(nullptr, file("bad.mid").c_str()), -1);
     EXPECT_EQ(obj_EmptyMidi(0, 0), 0);
     EXPECT_EQ(obj_GetMidiCount(), 0);
+}
+
+TEST_F(ObjectStoreTest, AFileThatCannotBeOpenedIsReportedAsSuchNotAsTheWrongKind)
+{
+    // A file listed once and gone since, or a name that is no file, is not said to be damaged.
+    fs::create_directory(file("folder.mid"));
+    writeFile(file("bad.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6});
+    writeFile(file("bad.wav"), {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    const std::string cannotOpen = GetString(1403, 1024);
+    const std::string notMidi = GetString(1401, 1024);
+    const std::string notWave = GetString(1400, 1024);
+    const struct {
+        const char* name;
+        int kind;
+        const std::string& message;
+    } cases[] = {
+        {"gone.mid", kObjMidi, cannotOpen}, {"folder.mid", kObjMidi, cannotOpen}, {"gone.wav", kObjWave, cannotOpen},
+        {"bad.mid", kObjMidi, notMidi},     {"bad.wav", kObjWave, notWave},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        const std::string path = file(c.name);
+        EXPECT_EQ(c.kind == kObjMidi ? obj_LoadMidi(nullptr, path.c_str()) : obj_LoadWave(nullptr, path.c_str()), -1);
+        std::string expected = c.message;
+        expected.replace(expected.find("%s"), 2, path);
+        EXPECT_EQ(prompts, std::vector<std::string>{expected});
+    }
+    EXPECT_EQ(obj_GetMidiCount(), 0);
+    EXPECT_EQ(obj_GetWaveCount(), 0);
 }
 
 }  // namespace
