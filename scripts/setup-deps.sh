@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config ccache python3
-  qt6-base-dev qt6-svg-dev
+  qt6-base-dev qt6-svg-dev libxcb1-dev
   libfluidsynth-dev timgm6mb-soundfont fluidsynth
   libasound2-dev libsamplerate0-dev alsa-utils libgsf-1-dev libcdio-dev libcdio-cdda-dev libcdio-paranoia-dev
   python3-olefile
