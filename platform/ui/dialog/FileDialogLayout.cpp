@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -58,9 +59,29 @@ void fitSamples(QTreeView& view)
     }
 }
 
+// Widens the dialog by up to `by`, as far as its screen allows; says whether it grew.
+bool grow(QFileDialog& dialog, int by)
+{
+    const QScreen* screen = dialog.screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const int frame = dialog.frameGeometry().width() - dialog.width();
+    const int width = room.isValid() ? std::min(dialog.width() + by, room.width() - frame) : dialog.width() + by;
+    if (width <= dialog.width())
+        return false;
+    dialog.resize(width, dialog.height());
+    // Grown to the right past the screen's edge, the dialog moves left to show it whole.
+    if (room.isValid() && dialog.frameGeometry().right() > room.right())
+        dialog.move(std::max(room.left(), dialog.x() - (dialog.frameGeometry().right() - room.right())), dialog.y());
+    if (QLayout* layout = dialog.layout())
+        layout->activate();
+    return true;
+}
+
 // The name column takes what the other columns leave of the view, so that none of them lies
-// beyond the view's edge; it keeps room for two dozen characters or so, the dialog growing for it.
-void fitName(QFileDialog& dialog, QTreeView& view)
+// beyond the view's edge. It wants room for its widest name (two dozen characters or so before the
+// folder is read); the dialog grows for that as far as the screen allows, and never below what
+// keeps names apart.
+void fitName(QFileDialog& dialog, QTreeView& view, int wanted)
 {
     QHeaderView& header = *view.header();
     int others = 0;
@@ -69,13 +90,12 @@ void fitName(QFileDialog& dialog, QTreeView& view)
             others += header.sectionSize(column);
     }
     const int least = QFontMetrics(view.font()).averageCharWidth() * 24 + view.iconSize().width();
-    const int shortfall = least + others - view.viewport()->width();
-    if (shortfall > 0 && dialog.isVisible()) {
-        const QScreen* screen = dialog.screen();
-        const int room = screen ? screen->availableGeometry().width() : dialog.width() + shortfall;
-        dialog.resize(std::min(dialog.width() + shortfall, room), dialog.height());
-        if (QLayout* layout = dialog.layout())
-            layout->activate();
+    wanted = std::max(wanted, least);
+    // A second time for the scroll bar that a taller view may show once the dialog has grown.
+    for (int pass = 0; pass < 2 && dialog.isVisible(); ++pass) {
+        const int shortfall = wanted + others - view.viewport()->width();
+        if (shortfall <= 0 || !grow(dialog, shortfall))
+            break;
     }
     header.resizeSection(0, std::max(least, view.viewport()->width() - others));
 }
@@ -98,13 +118,13 @@ void fitSidebar(QFileDialog& dialog)
     splitter->setSizes(sizes);
 }
 
-// Each column as wide as what the folder shows in it.
+// Each column as wide as what the folder shows in it, the names whole where the screen has room.
 void fitContents(QFileDialog& dialog, QTreeView& view)
 {
     QAbstractItemView& items = view;
     for (const int column : {kSize, kType, kDate})
         widen(*view.header(), column, std::max(items.sizeHintForColumn(column), view.header()->sectionSizeHint(column)));
-    fitName(dialog, view);
+    fitName(dialog, view, items.sizeHintForColumn(0));
 }
 
 // Lays the dialog out once it has made its widgets (a dialog makes them when it is first
@@ -137,19 +157,29 @@ private:
         m_dialog.setSizeGripEnabled(false);
         fitSidebar(m_dialog);
         fitSamples(*view);
-        fitName(m_dialog, *view);
+        fitName(m_dialog, *view, 0);
         auto* model = m_dialog.findChild<QFileSystemModel*>();
         if (model && !m_watching) {
+            // A folder read, or files shown by another filter, refit the columns once the model
+            // has settled.
+            m_refit.setSingleShot(true);
+            m_refit.setInterval(0);
             QFileDialog* dialog = &m_dialog;
-            connect(model, &QFileSystemModel::directoryLoaded, view, [dialog, view] {
+            connect(&m_refit, &QTimer::timeout, view, [dialog, view] {
                 fitSidebar(*dialog);
                 fitContents(*dialog, *view);
             });
+            const auto refit = [this] { m_refit.start(); };
+            connect(model, &QFileSystemModel::directoryLoaded, this, refit);
+            connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+            connect(model, &QAbstractItemModel::layoutChanged, this, refit);
+            connect(model, &QAbstractItemModel::modelReset, this, refit);
             m_watching = true;
         }
     }
 
     QFileDialog& m_dialog;
+    QTimer m_refit;
     bool m_watching = false;
 };
 
