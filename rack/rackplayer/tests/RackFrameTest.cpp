@@ -108,7 +108,46 @@ protected:
         QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
     }
 
+    // A frame started in a home folder of its own, MIDI loop switched off in the profile to
+    // come, and a recording on the wave deck under way with a little audio taken.
+    Window* startRecordingInOwnHome(const std::string& name)
+    {
+        m_home = (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(m_home);
+        m_oldHome = getenv("HOME") ? getenv("HOME") : "";
+        setenv("HOME", m_home.c_str(), 1);
+        Window* frame = start();
+        command(kCmdMidiLoop);
+        Window* deck = rackState().waveDeck;
+        deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
+        deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
+        EXPECT_EQ(rackState().waveState, kDeckRecording);
+        EXPECT_TRUE(wave.record(std::vector<uint8_t>(4000, 190)));
+        advance(100);
+        return frame;
+    }
+
+    // The recording was finished: the deck is idle and the file's header tells its length.
+    static void expectTheRecordingWhole()
+    {
+        EXPECT_EQ(rackState().waveState, kDeckIdle);
+        ASSERT_EQ(obj_GetWaveCount(), 1);
+        const WaveRecord* made = obj_GetWave(0, 0);
+        EXPECT_GT(made->length, 0);
+        WaveRecord reread;
+        EXPECT_TRUE(MediaFileInfo::readWave(made->path, reread));
+        EXPECT_EQ(reread.length, made->length);
+    }
+
+    void leaveOwnHome()
+    {
+        setenv("HOME", m_oldHome.c_str(), 1);
+        std::filesystem::remove_all(m_home);
+    }
+
     bool m_started = false;
+    std::string m_home;
+    std::string m_oldHome;
 };
 
 TEST_F(RackFrameTest, BandStackingToolbarAndMenuFollowTheFeatureKeys)
@@ -314,63 +353,25 @@ TEST_F(RackFrameTest, TheFrameBearsItsTitleAndAPlaceOffEveryScreenComesBackOnOne
 
 TEST_F(RackFrameTest, TheEndOfTheSessionEndsARecordingCleanlyAndWritesTheProfile)
 {
-    const std::string home = (std::filesystem::temp_directory_path() / ("end-session-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(home);
-    const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
-    setenv("HOME", home.c_str(), 1);
-    Window* frame = start();
-    command(kCmdMidiLoop);
-    Window* deck = rackState().waveDeck;
-    deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
-    deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
-    ASSERT_EQ(rackState().waveState, kDeckRecording);
-    ASSERT_TRUE(wave.record(std::vector<uint8_t>(4000, 190)));
-    advance(100);
+    Window* frame = startRecordingInOwnHome("end-session");
     EXPECT_TRUE(rack_EndSession());
-    EXPECT_EQ(rackState().waveState, kDeckIdle);
-    ASSERT_EQ(obj_GetWaveCount(), 1);
-    const WaveRecord* made = obj_GetWave(0, 0);
-    EXPECT_GT(made->length, 0);
-    // The recording's file is whole: its header tells its length.
-    WaveRecord reread;
-    EXPECT_TRUE(MediaFileInfo::readWave(made->path, reread));
-    EXPECT_EQ(reread.length, made->length);
+    expectTheRecordingWhole();
     EXPECT_EQ(PlinthProfile::getString("Stereo", "MidiLoop", "", 10), "Off");
     EXPECT_TRUE(Window::isWindow(frame));
     stop();
-    setenv("HOME", oldHome.c_str(), 1);
-    std::filesystem::remove_all(home);
+    leaveOwnHome();
 }
 
 TEST_F(RackFrameTest, AFrameThatAnotherProgramDestroysEndsTheRackInOrder)
 {
-    const std::string home = (std::filesystem::temp_directory_path() / ("destroyed-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(home);
-    const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
-    setenv("HOME", home.c_str(), 1);
-    Window* frame = start();
-    command(kCmdMidiLoop);
-    Window* deck = rackState().waveDeck;
-    deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
-    deck->send(kCommandMessage, kWaveCmdRecord, kNotifyClick);
-    ASSERT_EQ(rackState().waveState, kDeckRecording);
-    ASSERT_TRUE(wave.record(std::vector<uint8_t>(4000, 190)));
-    advance(100);
-
+    Window* frame = startRecordingInOwnHome("destroyed");
     destroyOnTheDisplay(frame);
     deliver();
     EXPECT_FALSE(Window::isWindow(frame));
-    EXPECT_EQ(rackState().waveState, kDeckIdle);
-    ASSERT_EQ(obj_GetWaveCount(), 1);
-    const WaveRecord* made = obj_GetWave(0, 0);
-    EXPECT_GT(made->length, 0);
-    WaveRecord reread;
-    EXPECT_TRUE(MediaFileInfo::readWave(made->path, reread));
-    EXPECT_EQ(reread.length, made->length);
+    expectTheRecordingWhole();
     stop();
     EXPECT_EQ(PlinthProfile::getString("Stereo", "MidiLoop", "", 10), "Off");
-    setenv("HOME", oldHome.c_str(), 1);
-    std::filesystem::remove_all(home);
+    leaveOwnHome();
 }
 
 TEST_F(RackFrameTest, AFrameDestroyedUnderAnOpenDialogEndsOnceTheDialogIsCancelled)
