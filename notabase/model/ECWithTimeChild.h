@@ -26,6 +26,12 @@ protected:
     ECWithTimeChild();
     // The copy takes the time and the voice/track word, not the children.
     ECWithTimeChild(const ECWithTimeChild& other);
+    // Asks for the lines of the time and the voice/track word.
+    [[gnu::always_inline]] void prefetchTimeVoiceTrack() const
+    {
+        __builtin_prefetch(&m_timeVoiceTrack);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_timeVoiceTrack + 1) - 1);
+    }
 
 private:
     MCTimeVoiceTrack m_timeVoiceTrack;

@@ -1,6 +1,6 @@
 #include "sequencer/play/CSeqWriteIndex.h"
 
-#include "notabase/model/ECBase.h"
+#include "notabase/model/ECNote.h"
 #include "sequencer/data/DCsqBase.h"
 
 #include <algorithm>
@@ -25,22 +25,31 @@ constexpr size_t kStretch = 32;
 // The line of a note's element that holds its voice/track word, after the line of its type.
 constexpr size_t kTrackLine = 3;
 
+// The prefetching helpers are always inlined: GCC judges a call whose body only prefetches to
+// have no effect, and drops it.
+
 // A datum and the line after its first: the data of a note reach past one line.
-void PrefetchData(const DCsqBase* data)
+[[gnu::always_inline]] inline void PrefetchData(const DCsqBase* data)
 {
     const char* at = reinterpret_cast<const char*>(data);
     __builtin_prefetch(at);
     __builtin_prefetch(at + kLine);
 }
 
-// The first lines of an element, where a note keeps what its events are made from: its type,
-// its marks, its time, voice/track word and length.
-void PrefetchElement(const ECBase* owner, size_t lines)
+// The lines of an element its events are made from: for a note just those its playing reads,
+// for any other element the first lines, where the timed ones keep their time and voice/track
+// word.
+[[gnu::always_inline]] inline void PrefetchElement(const ECBase* owner, bool note)
 {
     if (!owner)
         return;
+    if (note) {
+        static_cast<const ECNote*>(owner)->PrefetchPlayed();
+        return;
+    }
+    constexpr size_t kLines = 5;
     const char* at = reinterpret_cast<const char*>(owner);
-    for (size_t line = 0; line < lines; ++line)
+    for (size_t line = 0; line < kLines; ++line)
         __builtin_prefetch(at + line * kLine);
 }
 
@@ -56,7 +65,16 @@ size_t firstFrom(const Entry* begin, const Entry* end, uint32_t ordinal)
 
 CSeqWriteIndex::Played CSeqWriteIndex::Played::Of(DCsqBase* data)
 {
-    return {data, data->GetOwner(), data->PlayedTrack()};
+    Played played{data, data->GetOwner(), 0, false};
+    played.Read(true);
+    return played;
+}
+
+void CSeqWriteIndex::Played::Read(bool byTrack)
+{
+    if (byTrack)
+        track = data->PlayedTrack();
+    note = plat::dynamicDowncast<ECNote>(owner) != nullptr;
 }
 
 void CSeqWriteIndex::Build(DCsqBase* head, DCsqBase* tail, const std::vector<DCsqBase*>& starts, bool byTrack)
@@ -75,7 +93,8 @@ void CSeqWriteIndex::Build(DCsqBase* head, DCsqBase* tail, const std::vector<DCs
         // One run: the whole list in its order.
         m_entries.resize(m_front.size());
         for (size_t ordinal = 0; ordinal < m_front.size(); ++ordinal)
-            m_entries[ordinal] = {static_cast<uint32_t>(ordinal), m_front[ordinal].data, m_front[ordinal].owner};
+            m_entries[ordinal] = {static_cast<uint32_t>(ordinal), m_front[ordinal].note, m_front[ordinal].data,
+                                  m_front[ordinal].owner};
         m_runs.push_back({kWholeList, 0, m_entries.size()});
         m_front.clear();
         return;
@@ -120,7 +139,8 @@ void CSeqWriteIndex::Build(DCsqBase* head, DCsqBase* tail, const std::vector<DCs
     for (size_t ordinal = 0; ordinal < m_front.size(); ++ordinal) {
         const int track = m_front[ordinal].track;
         Run& run = m_runs[track >= -1 && track < kTableTracks ? m_tableCounts[static_cast<size_t>(track + 1)] : otherRuns[track]];
-        m_entries[run.end++] = {static_cast<uint32_t>(ordinal), m_front[ordinal].data, m_front[ordinal].owner};
+        m_entries[run.end++] = {static_cast<uint32_t>(ordinal), m_front[ordinal].note, m_front[ordinal].data,
+                                m_front[ordinal].owner};
     }
     m_front.clear();
 }
@@ -160,7 +180,7 @@ bool CSeqWriteIndex::WalkPieces(DCsqBase* head, const std::vector<DCsqBase*>& st
                     __builtin_prefetch(owner);
                     __builtin_prefetch(reinterpret_cast<const char*>(owner) + kTrackLine * kLine);
                 }
-                m_pieces[piece].push_back({walk.at, owner, 0});
+                m_pieces[piece].push_back({walk.at, owner, 0, false});
                 walk.at = walk.at->GetNext();
                 if (walk.at == walk.stop) {
                     walk.at = nullptr;
@@ -171,10 +191,10 @@ bool CSeqWriteIndex::WalkPieces(DCsqBase* head, const std::vector<DCsqBase*>& st
                 }
             }
         }
-        for (size_t piece = 0; piece < count && byTrack; ++piece) {
+        for (size_t piece = 0; piece < count; ++piece) {
             auto& entries = m_pieces[piece];
             for (size_t& read = walks[piece].read; read < entries.size(); ++read)
-                entries[read].track = entries[read].data->PlayedTrack();
+                entries[read].Read(byTrack);
         }
     }
     m_front.clear();
@@ -285,7 +305,7 @@ void CSeqWriteIndex::PrefetchAhead(const Cursor& cursor, size_t from, size_t cou
     const auto left = static_cast<size_t>(cursor.end - cursor.at);
     for (size_t ahead = from; ahead < from + count && ahead < left; ++ahead) {
         PrefetchData(cursor.at[ahead].data);
-        PrefetchElement(cursor.at[ahead].owner, 4);
+        PrefetchElement(cursor.at[ahead].owner, cursor.at[ahead].note);
     }
 }
 

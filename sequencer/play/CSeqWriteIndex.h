@@ -40,9 +40,11 @@ public:
     DCsqBase* Next();
 
 private:
-    // The owner is kept to ask for its lines ahead of the walk.
+    // The owner is kept to ask for its lines ahead of the walk: only those a note's playing
+    // reads when it is a note, else its first lines.
     struct Entry {
         uint32_t ordinal;
+        bool note;
         DCsqBase* data;
         const ECBase* owner;
     };
@@ -58,12 +60,16 @@ private:
         const Entry* end = nullptr;
         bool Done() const { return at == end; }
     };
-    // A datum of the list, its element and the track it plays on.
+    // A datum of the list, its element, the track it plays on and whether the element is a
+    // note.
     struct Played {
         static Played Of(DCsqBase* data);
+        // Reads the element's track (with byTrack) and kind, once its lines have arrived.
+        void Read(bool byTrack);
         DCsqBase* data;
         const ECBase* owner;
         int track;
+        bool note;
     };
     using Entries = std::vector<Entry, plat::LargePageAllocator<Entry>>;
 
