@@ -293,11 +293,33 @@ TEST_F(GeneralPageTest, TheViewsListTheirVisibilityUnderTheirMenuText)
     ASSERT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "Score");
     EXPECT_TRUE(list->GetCheck(0));
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_FALSE(one.item<QLabel>(CPrefsPgGeneral::kNoViews)->isVisible());
     EXPECT_FALSE(one.page<CPrefsPgGeneral>().isModified()) << "loading is no change";
     list->ToggleCheck(0);
     EXPECT_TRUE(one.page<CPrefsPgGeneral>().isModified());
     one.sheet().accept();
     EXPECT_EQ(LoadIntPreference("\\PlugIns\\Views\\&Score", "Visible", -1), 0);
+}
+
+// The program ships no view plug-in: the list has nothing to offer, and the page says why
+// instead of showing an empty list as if something were missing.
+TEST_F(GeneralPageTest, WithoutAViewPlugInTheEmptyViewsListSaysWhy)
+{
+    TemplateFolder templates({"Piano.kvt"});
+    ASSERT_TRUE(CPluginView::GetPlugins().empty());
+    OnePage one(CPrefsPgGeneral::classObject);
+    auto* list = one.item<MCCheckList>(CPrefsPgGeneral::kViews);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(one.item<QLabel>(CPrefsPgGeneral::kViewsLabel)->isEnabled());
+    auto* line = one.item<QLabel>(CPrefsPgGeneral::kNoViews);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->text().startsWith("No view plug-in is installed")) << line->text().toStdString();
+    one.sheet().accept();
+    EXPECT_EQ(LoadIntPreference("Settings", "FollowScore", -1), 1) << "the rest of the page is saved";
 }
 
 TEST_F(PrefsTest, SavePageStoresTheNegationOfEachObeyBoxAndEnablesThePeriodWithAutoSave)
