@@ -543,8 +543,12 @@ TEST_F(MidiPagesTest, RecordPageLeavesSysExAloneAndShowsWhetherQuantizationIsOn)
     SaveIntPreference("Sequencer\\Midi\\Record", "Quantization Percent", 50);
     OnePage one(CPrefsPgMidiRecord::classObject);
     EXPECT_EQ(one.item<QLabel>(CPrefsPgMidiRecord::kQuantizationState)->text(), "Currently Enabled");
+    auto* button = one.item<QPushButton>(CPrefsPgMidiRecord::kQuantization);
+    QApplication::processEvents();
+    const QRect placed = button->geometry();
 
-    // Quantization turned off in its dialog: the label follows at once.
+    // Quantization turned off in its dialog: the label follows at once, and the buttons beside
+    // it stay where they were.
     DialogScript script;
     script.Answer([](QDialog& dialog) {
         for (int id : {MCQuantizationDlg::kStarts, MCQuantizationDlg::kDurations, MCQuantizationDlg::kOther})
@@ -552,8 +556,10 @@ TEST_F(MidiPagesTest, RecordPageLeavesSysExAloneAndShowsWhetherQuantizationIsOn)
         dialog.accept();
         return dialog.result();
     });
-    one.item<QPushButton>(CPrefsPgMidiRecord::kQuantization)->click();
+    button->click();
     EXPECT_EQ(one.item<QLabel>(CPrefsPgMidiRecord::kQuantizationState)->text(), "Currently Disabled");
+    QApplication::processEvents();
+    EXPECT_EQ(button->geometry(), placed);
     EXPECT_EQ(LoadIntPreference("Sequencer\\Midi\\Record", "Quantization Mode", -1), 0);
 }
 
