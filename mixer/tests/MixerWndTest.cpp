@@ -261,11 +261,15 @@ TEST_F(MixerWndTest, AFloatingWidthIsKeptOnceTheUserStopsResizing)
 // floating width it had, not the width of the dock it leaves, and that width stays kept.
 TEST_F(MixerWndTest, AMixerFloatedFromItsDockTakesItsFloatingWidth)
 {
-    const int strip = CTrackStrip::GetStripSize().width();
-    const int kept = CMixerWnd::SnapWidth(CMixerWnd::kSnapBase + 5 * strip, strip, CMasterArea::GetMasterSize().width());
-    SaveIntPreference(CMixerWnd::kSection, "FloatWidth", kept);
     MakePiece(4, 4);
     MakeMixer();
+    // Strips and master section have their sizes once the mixer has made them.
+    const int strip = CTrackStrip::GetStripSize().width();
+    const int kept = CMixerWnd::SnapWidth(CMixerWnd::kSnapBase + 8 * strip, strip, CMasterArea::GetMasterSize().width());
+    SaveIntPreference(CMixerWnd::kSection, "FloatWidth", kept);
+    mixer->LoadPrefs(CMixerWnd::kSection);
+    QApplication::processEvents();
+    ASSERT_EQ(mixer->GetFloatWidth(), kept);
     ASSERT_EQ(mixer->DockedArea(), Qt::BottomDockWidgetArea);
     ASSERT_GT(mixer->Body()->width(), kept + strip) << "the dock is wider than the floating mixer";
     for (int round = 1; round <= 2; ++round) {
