@@ -222,6 +222,70 @@ TEST_F(MixerWndTest, AFloatingMixerSnapsToWholeStrips)
     EXPECT_EQ(mixer->CalcDynamicLayout(9999, MCToolWnd::LM_HORZ).height(), mixer->GetBarHeight());
 }
 
+// The floating width the user drags to is kept once the dragging stops, not only when the
+// mixer goes (a crash or a lost display would take it along); the drag's many steps in
+// between write nothing, each write rewriting the settings file.
+TEST_F(MixerWndTest, AFloatingWidthIsKeptOnceTheUserStopsResizing)
+{
+    MakePiece(4, 4);
+    MakeMixer();
+    mixer->FloatControlBar(QPoint(40, 40));
+    QApplication::processEvents();
+    ASSERT_TRUE(mixer->isFloating());
+    const int strip = CTrackStrip::GetStripSize().width();
+    const int before = mixer->GetFloatWidth();
+    // The drag sets the window's width from where the mouse is, whatever the last snap made it.
+    const int start = mixer->width();
+    for (int step = 1; step <= 10; ++step) {
+        mixer->resize(start + step * strip / 3, mixer->height());
+        QApplication::processEvents();
+        timers.advance(CMixerWnd::kKeepWidthMs / 2);
+        EXPECT_EQ(LoadIntPreference(CMixerWnd::kSection, "FloatWidth", -1), -1) << "step " << step;
+    }
+    const int width = mixer->GetFloatWidth();
+    ASSERT_GT(width, before);
+    timers.advance(CMixerWnd::kKeepWidthMs);
+    EXPECT_EQ(LoadIntPreference(CMixerWnd::kSection, "FloatWidth", -1), width);
+
+    // Docked, its width is the frame's and the floating one stays as it was kept.
+    mixer->DockControlBar(Qt::BottomDockWidgetArea);
+    QApplication::processEvents();
+    frame->resize(frame->width() + 3 * strip, frame->height());
+    QApplication::processEvents();
+    timers.advance(2 * CMixerWnd::kKeepWidthMs);
+    EXPECT_EQ(mixer->GetFloatWidth(), width);
+    EXPECT_EQ(LoadIntPreference(CMixerWnd::kSection, "FloatWidth", -1), width);
+}
+
+// Floated from its dock (its float button, or a drag out of the dock) the mixer takes the
+// floating width it had, not the width of the dock it leaves, and that width stays kept.
+TEST_F(MixerWndTest, AMixerFloatedFromItsDockTakesItsFloatingWidth)
+{
+    MakePiece(4, 4);
+    MakeMixer();
+    // Strips and master section have their sizes once the mixer has made them.
+    const int strip = CTrackStrip::GetStripSize().width();
+    const int kept = CMixerWnd::SnapWidth(CMixerWnd::kSnapBase + 8 * strip, strip, CMasterArea::GetMasterSize().width());
+    SaveIntPreference(CMixerWnd::kSection, "FloatWidth", kept);
+    mixer->LoadPrefs(CMixerWnd::kSection);
+    QApplication::processEvents();
+    ASSERT_EQ(mixer->GetFloatWidth(), kept);
+    ASSERT_EQ(mixer->DockedArea(), Qt::BottomDockWidgetArea);
+    ASSERT_GT(mixer->Body()->width(), kept + strip) << "the dock is wider than the floating mixer";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        mixer->setFloating(true);
+        QApplication::processEvents();
+        ASSERT_TRUE(mixer->isFloating());
+        EXPECT_EQ(mixer->Body()->width(), kept);
+        EXPECT_EQ(mixer->GetFloatWidth(), kept);
+        timers.advance(2 * CMixerWnd::kKeepWidthMs);
+        EXPECT_EQ(LoadIntPreference(CMixerWnd::kSection, "FloatWidth", -1), kept);
+        mixer->DockControlBar(Qt::BottomDockWidgetArea);
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(MixerWndTest, CommandBatchesAddRemoveOrderAndRenameStrips)
 {
     MakePiece(3, 4);

@@ -32,6 +32,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/dialog/ModalHooks.h"
 #include "platform/ui/resource/MenuResources.h"
+#include "platform/ui/timer/UiTimers.h"
 #include "sequencer/data/DCsqTrack.h"
 #include "sequencer/monitor/CMeterLevelMgr.h"
 #include "sequencer/states/SCMaster.h"
@@ -119,11 +120,19 @@ CMixerWnd::CMixerWnd(QWidget* mainFrame, QWidget* parent, std::shared_ptr<plat::
 {
     setObjectName("Mixer");
     InitToolLayout(mainFrame, kDialogId);
+    // Floated out of its dock, the window keeps the dock's size at first: it takes its own
+    // floating width once it is a window of its own.
+    connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        m_floatSized = false;
+        if (floating)
+            QTimer::singleShot(0, this, [this] { TakeFloatWidth(); });
+    });
 }
 
 CMixerWnd::~CMixerWnd()
 {
     StopTrackTimer();
+    StopKeepWidthTimer();
     if (m_flags & 1)
         SavePrefs(kSection);
     StopMidiMonitor();
@@ -253,17 +262,45 @@ QSize CMixerWnd::CalcDynamicLayout(int length, unsigned mode) const
 void CMixerWnd::resizeEvent(QResizeEvent* event)
 {
     MCToolWnd::resizeEvent(event);
-    if (!(m_flags & 1) || !isFloating() || !Body())
+    // Until the floating window has its floating width, its sizes are the dock's.
+    if (!(m_flags & 1) || !isFloating() || !m_floatSized || !Body())
         return;
     // A floating mixer shows whole strips: its width snaps once the user has let it go.
     const int body = Body()->width();
     const int snapped = CalcDynamicLayout(body, LM_HORZ).width();
+    // The width is kept once the resizing comes to rest: every step waits anew, also one that
+    // leaves the snapped width as it was.
+    KeepFloatWidthSoon();
     if (snapped != body) {
         QTimer::singleShot(0, this, [this, snapped] {
             if (isFloating() && Body())
                 resize(width() + snapped - Body()->width(), height());
         });
     }
+}
+
+void CMixerWnd::TakeFloatWidth()
+{
+    if (!isFloating() || !Body())
+        return;
+    m_floatSized = true;
+    resize(width() + m_floatWidth - Body()->width(), height());
+}
+
+void CMixerWnd::KeepFloatWidthSoon()
+{
+    StopKeepWidthTimer();
+    m_keepWidthTimer = plat::ui::UiTimers::set(kKeepWidthMs, [this] {
+        StopKeepWidthTimer();
+        SaveIntPreference(kSection, "FloatWidth", m_floatWidth);
+    });
+}
+
+void CMixerWnd::StopKeepWidthTimer()
+{
+    if (m_keepWidthTimer)
+        plat::ui::UiTimers::kill(m_keepWidthTimer);
+    m_keepWidthTimer = 0;
 }
 
 void CMixerWnd::UpdateLayout(bool redraw)

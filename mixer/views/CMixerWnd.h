@@ -34,7 +34,8 @@ class SCCommand;
 // meters every 100 ms while shown (on the display tick it shares with the frame's time read-out,
 // so both paint in one pass), and lights the master section's MIDI-in lamp while MIDI
 // comes in. Its layout mode (shared by all mixers) and its floating width are kept under
-// "Components\Mixer".
+// "Components\Mixer" once the user has chosen them (the width when a resizing has come to
+// rest), and again when the mixer goes.
 //
 // Threads: everything runs on the interface thread but the MIDI input monitor, which runs on
 // the input device's thread and only queues the lamp's lighting to the interface thread.
@@ -47,6 +48,8 @@ public:
     // What of a floating width is not strips: 30 less two borders.
     static constexpr int kSnapBase = 30 - 2 * 1;
     static constexpr const char* kSection = "Components\\Mixer";
+    // How long a floating mixer must go without a resize before its width is kept.
+    static constexpr uint32_t kKeepWidthMs = 500;
 
     // parent is the window whose width the docked mixer takes (the frame's MDI area); tick is
     // the display tick the meters step on (without one, the mixer has a tick of its own).
@@ -136,6 +139,12 @@ private:
     void SetLayoutMode(int mode);
     // Starts the meter timer again when the mixer is shown; it stops itself once nothing moves.
     void WakeMeterTimer();
+    // Keeps the floating width once the window has not been resized for kKeepWidthMs: a drag
+    // resizes many times a second, and every write rewrites the settings file.
+    void KeepFloatWidthSoon();
+    void StopKeepWidthTimer();
+    // Gives the window that has just floated the floating width.
+    void TakeFloatWidth();
 
     static int s_nMixerMode;
 
@@ -157,6 +166,9 @@ private:
     ECConductor* m_conductor = nullptr;
     CMeterLevelMgr* m_levels = nullptr;
     mutable int m_floatWidth = 0;
+    uint32_t m_keepWidthTimer = 0;
+    // Whether the floating window has been given the floating width since it floated.
+    bool m_floatSized = false;
     int m_barHeight = 0;
     mutable QSize m_dockedSize;
 };

@@ -28,6 +28,8 @@ namespace {
 
 constexpr const char* kNew = "Settings\\New";
 constexpr const char* kSettings = "Settings";
+constexpr const char* kNoViewsText = "No view plug-in is installed: documents open in a window of their own, where "
+                                     "they play, record and save, but nothing of their music is drawn.";
 
 std::string& templateFolder()
 {
@@ -52,19 +54,24 @@ CPrefsPgGeneral::CPrefsPgGeneral() : CPrefsPageBase("General")
     auto* templates = new QComboBox(this);
     plat::ui::setItemId(templates, kTemplates);
     layout->addWidget(templates, 0, 1);
-    layout->addWidget(CPrefsControls::Label(this, "&Views to open a document in:", 0, kViews), 1, 0, 1, 2);
+    layout->addWidget(CPrefsControls::Label(this, "&Views to open a document in:", kViewsLabel, kViews), 1, 0, 1, 2);
     auto* views = new QWidget(this);
     plat::ui::setItemId(views, kViews);
     layout->addWidget(views, 2, 0, 1, 2);
-    layout->addWidget(check(this, "&Follow music during playback", kFollowScore), 3, 0, 1, 2);
-    layout->addWidget(check(this, "Play notes during cursor entry", kPlayNotes), 4, 0, 1, 2);
+    auto* noViews = new QLabel(QString::fromUtf8(kNoViewsText), this);
+    plat::ui::setItemId(noViews, kNoViews);
+    noViews->setWordWrap(true);
+    noViews->hide();
+    layout->addWidget(noViews, 3, 0, 1, 2);
+    layout->addWidget(check(this, "&Follow music during playback", kFollowScore), 4, 0, 1, 2);
+    layout->addWidget(check(this, "Play notes during cursor entry", kPlayNotes), 5, 0, 1, 2);
     QLabel* undoLabel = CPrefsControls::Label(this, "&Undo levels:");
     auto* undo = new QLineEdit(this);
     plat::ui::setItemId(undo, kUndoLevels);
     undo->setMaxLength(5);
     undoLabel->setBuddy(undo);
-    layout->addWidget(undoLabel, 5, 0);
-    layout->addWidget(undo, 5, 1);
+    layout->addWidget(undoLabel, 6, 0);
+    layout->addWidget(undo, 6, 1);
     layout->setRowStretch(2, 1);
     layout->setColumnStretch(1, 1);
 
@@ -151,6 +158,11 @@ void CPrefsPgGeneral::LoadPrefs()
         }
     }
     m_loading = false;
+    // Without a view plug-in the list has nothing to offer: the page says why it is empty.
+    const bool noViews = m_viewRows.empty();
+    CPrefsControls::Enable(this, {kViewsLabel, kViews}, !noViews);
+    if (auto* line = plat::ui::item<QLabel>(this, kNoViews))
+        line->setVisible(noViews);
     m_followScore = LoadIntPreference(kSettings, "FollowScore", 1);
     m_playNotes = LoadIntPreference(kSettings, "PlayNotes", 1);
     m_undoLevels = LoadIntPreference(kSettings, "UndoLevels", 10);

@@ -12,14 +12,15 @@ class MCCheckList;
 class QComboBox;
 
 // The "General" page of the general sheet: whether a new document is opened at start-up and
-// from which template, the views a document opens in, following the music while it plays,
-// playing notes as they are entered, and the undo depth.
+// from which template, the views a document opens in (or, with no view plug-in installed, a
+// line saying so), following the music while it plays, playing notes as they are entered, and
+// the undo depth.
 class PREFERENCES_API CPrefsPgGeneral : public CPrefsPageBase {
     PLAT_DECLARE_DYNCREATE(CPrefsPgGeneral)
 public:
     static constexpr int kTemplate = 8248;
     static constexpr int kAutoNew = 8249, kTemplates = 8250, kViews = 8251, kFollowScore = 8253,
-                         kPlayNotes = 8254, kUndoLevels = 8255;
+                         kPlayNotes = 8254, kUndoLevels = 8255, kNoViews = 8256, kViewsLabel = 8257;
 
     CPrefsPgGeneral();
 

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string>
 
 PLAT_IMPLEMENT_DYNCREATE(CPrefsPgMidiRecord, CPrefsPageBase)
@@ -29,6 +30,8 @@ constexpr const char* kRecord = "Sequencer\\Midi\\Record";
 constexpr const char* kRecordFilter = "Sequencer\\Midi\\Record\\Filter";
 // The record filter never offers system exclusive, and leaves its stored value alone.
 constexpr const char* kSysEx = "SysEx";
+constexpr const char* kQuantizationOn = "Currently Enabled";
+constexpr const char* kQuantizationOff = "Currently Disabled";
 
 }  // namespace
 
@@ -40,7 +43,12 @@ CPrefsPgMidiRecord::CPrefsPgMidiRecord() : CPrefsPageBase("MIDI In")
     auto* quantization = new QPushButton("&Quantization...", this);
     plat::ui::setItemId(quantization, kQuantization);
     layout->addWidget(quantization, 1, 1);
-    layout->addWidget(CPrefsControls::Label(this, "Currently Disabled", kQuantizationState), 2, 1);
+    QLabel* state = CPrefsControls::Label(this, kQuantizationOn, kQuantizationState);
+    // Wide enough for either text, so the buttons above and below it keep their place.
+    const int onWidth = state->sizeHint().width();
+    state->setText(kQuantizationOff);
+    state->setMinimumWidth(std::max(onWidth, state->sizeHint().width()));
+    layout->addWidget(state, 2, 1);
     auto* routing = new QPushButton("Input R&outing...", this);
     plat::ui::setItemId(routing, kRouting);
     layout->addWidget(routing, 3, 1);
@@ -84,7 +92,7 @@ void CPrefsPgMidiRecord::doDataExchange(plat::ui::DataExchange& dx)
     m_loading = false;
     if (!dx.saving()) {
         if (auto* label = dx.control<QLabel>(kQuantizationState))
-            label->setText(m_quantization ? "Currently Enabled" : "Currently Disabled");
+            label->setText(m_quantization ? kQuantizationOn : kQuantizationOff);
     }
 }
 

@@ -293,11 +293,33 @@ TEST_F(GeneralPageTest, TheViewsListTheirVisibilityUnderTheirMenuText)
     ASSERT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "Score");
     EXPECT_TRUE(list->GetCheck(0));
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_FALSE(one.item<QLabel>(CPrefsPgGeneral::kNoViews)->isVisible());
     EXPECT_FALSE(one.page<CPrefsPgGeneral>().isModified()) << "loading is no change";
     list->ToggleCheck(0);
     EXPECT_TRUE(one.page<CPrefsPgGeneral>().isModified());
     one.sheet().accept();
     EXPECT_EQ(LoadIntPreference("\\PlugIns\\Views\\&Score", "Visible", -1), 0);
+}
+
+// The program ships no view plug-in: the list has nothing to offer, and the page says why
+// instead of showing an empty list as if something were missing.
+TEST_F(GeneralPageTest, WithoutAViewPlugInTheEmptyViewsListSaysWhy)
+{
+    TemplateFolder templates({"Piano.kvt"});
+    ASSERT_TRUE(CPluginView::GetPlugins().empty());
+    OnePage one(CPrefsPgGeneral::classObject);
+    auto* list = one.item<MCCheckList>(CPrefsPgGeneral::kViews);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(one.item<QLabel>(CPrefsPgGeneral::kViewsLabel)->isEnabled());
+    auto* line = one.item<QLabel>(CPrefsPgGeneral::kNoViews);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->text().startsWith("No view plug-in is installed")) << line->text().toStdString();
+    one.sheet().accept();
+    EXPECT_EQ(LoadIntPreference("Settings", "FollowScore", -1), 1) << "the rest of the page is saved";
 }
 
 TEST_F(PrefsTest, SavePageStoresTheNegationOfEachObeyBoxAndEnablesThePeriodWithAutoSave)
@@ -521,8 +543,12 @@ TEST_F(MidiPagesTest, RecordPageLeavesSysExAloneAndShowsWhetherQuantizationIsOn)
     SaveIntPreference("Sequencer\\Midi\\Record", "Quantization Percent", 50);
     OnePage one(CPrefsPgMidiRecord::classObject);
     EXPECT_EQ(one.item<QLabel>(CPrefsPgMidiRecord::kQuantizationState)->text(), "Currently Enabled");
+    auto* button = one.item<QPushButton>(CPrefsPgMidiRecord::kQuantization);
+    QApplication::processEvents();
+    const QRect placed = button->geometry();
 
-    // Quantization turned off in its dialog: the label follows at once.
+    // Quantization turned off in its dialog: the label follows at once, and the buttons beside
+    // it stay where they were.
     DialogScript script;
     script.Answer([](QDialog& dialog) {
         for (int id : {MCQuantizationDlg::kStarts, MCQuantizationDlg::kDurations, MCQuantizationDlg::kOther})
@@ -530,8 +556,10 @@ TEST_F(MidiPagesTest, RecordPageLeavesSysExAloneAndShowsWhetherQuantizationIsOn)
         dialog.accept();
         return dialog.result();
     });
-    one.item<QPushButton>(CPrefsPgMidiRecord::kQuantization)->click();
+    button->click();
     EXPECT_EQ(one.item<QLabel>(CPrefsPgMidiRecord::kQuantizationState)->text(), "Currently Disabled");
+    QApplication::processEvents();
+    EXPECT_EQ(button->geometry(), placed);
     EXPECT_EQ(LoadIntPreference("Sequencer\\Midi\\Record", "Quantization Mode", -1), 0);
 }
 

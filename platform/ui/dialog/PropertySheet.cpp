@@ -71,14 +71,10 @@ void PropertySheet::pageChanged()
     if (PropertyPage* leaving = activePage()) {
         // The tabs have switched already: the page being left comes back into view while it
         // checks its values, so a refusal shows over it and not over the next page.
-        m_switching = true;
-        m_tabs->setCurrentIndex(m_current);
-        m_switching = false;
+        showPage(m_current);
         if (!leaving->onKillActive())
             return;
-        m_switching = true;
-        m_tabs->setCurrentIndex(wanted);
-        m_switching = false;
+        showPage(wanted);
     }
     m_current = wanted;
     if (PropertyPage* entering = activePage())
@@ -93,18 +89,29 @@ void PropertySheet::updateApply()
     m_apply->setEnabled(modified);
 }
 
+void PropertySheet::showPage(int index)
+{
+    m_switching = true;
+    m_tabs->setCurrentIndex(index);
+    m_switching = false;
+}
+
 bool PropertySheet::apply()
 {
+    // Each page checks its values in view, so a refusal shows over the page it is about. The
+    // pages come and go without a paint in between: the user sees only a page that refuses,
+    // and the focus comes back with the page in view.
     for (int i = 0; i < pageCount(); ++i) {
         PropertyPage* p = m_pages[size_t(i)];
-        if (p->wasShown() && !p->updateData(true)) {
-            m_switching = true;
-            m_tabs->setCurrentIndex(i);
-            m_switching = false;
+        if (!p->wasShown())
+            continue;
+        showPage(i);
+        if (!p->updateData(true)) {
             m_current = i;
             return false;
         }
     }
+    showPage(m_current);
     bool applied = true;
     for (PropertyPage* p : m_pages) {
         if (p->wasShown())

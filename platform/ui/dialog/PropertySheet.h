@@ -16,9 +16,9 @@ namespace plat::ui {
 class PropertyPage;
 
 // Pages under tabs with OK, Cancel and Apply. Apply is enabled while a page is changed; it
-// saves every page that was shown (staying on the first that fails validation) and applies
-// them all. OK applies and closes; Cancel resets every page and closes. Shown with show(),
-// the sheet is modeless and OK only hides it.
+// saves every page that was shown (showing the first that fails validation, and staying on
+// it) and applies them all. OK applies and closes; Cancel resets every page and closes. Shown
+// with show(), the sheet is modeless and OK only hides it.
 class PLATUI_API PropertySheet : public QDialog {
 public:
     explicit PropertySheet(const std::string& caption, QWidget* parent = nullptr);
@@ -40,6 +40,8 @@ public:
 
 private:
     void pageChanged();
+    // Brings the page of index into view without leaving the current one.
+    void showPage(int index);
     void updateApply();
 
     QTabWidget* m_tabs;

@@ -238,6 +238,52 @@ TEST_F(DialogTest, ARefusalShowsOverThePageBeingLeft)
     EXPECT_FALSE(first->isVisible());
 }
 
+// Apply with a value refused on a page out of view: that page comes into view before the
+// refusal shows, with the refused field in the focus. An Apply that every page takes leaves
+// the page in view and the focus where they were.
+TEST_F(DialogTest, AnApplyRefusedOnAnotherPageShowsThatPageFirst)
+{
+    PropertySheet sheet("Options");
+    auto* first = new CountPage;
+    auto* second = new CountPage;
+    sheet.addPage(first, "First");
+    sheet.addPage(second, "Second");
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(sheet.setActivePage(1));
+    ASSERT_TRUE(sheet.setActivePage(0));
+    auto* firstEdit = item<QLineEdit>(first, 7);
+    auto* secondEdit = item<QLineEdit>(second, 7);
+    firstEdit->setFocus();
+    QTest::keyClick(firstEdit, Qt::Key_Backspace);
+    QTest::keyClicks(firstEdit, "4");
+
+    ASSERT_TRUE(sheet.apply());
+    EXPECT_EQ(first->value, 4);
+    EXPECT_EQ(sheet.activePage(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), firstEdit);
+
+    firstEdit->setText("5");
+    secondEdit->setText("12");
+    std::vector<std::pair<bool, bool>> shownAtRefusal;
+    const UserPrompt::ScopedHook watch([&](const UserPrompt::Message&) {
+        shownAtRefusal.emplace_back(first->isVisible(), second->isVisible());
+        return UserPrompt::Answer::ok;
+    });
+    QTest::keyClick(&sheet, Qt::Key_Enter);
+    ASSERT_EQ(shownAtRefusal.size(), 1u);
+    EXPECT_EQ(shownAtRefusal[0], std::make_pair(false, true));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.activePage(), second);
+    EXPECT_EQ(QApplication::focusWidget(), secondEdit);
+    EXPECT_EQ(secondEdit->selectedText(), "12");
+    EXPECT_EQ(first->value, 5) << "the pages before the refused one were read";
+    EXPECT_EQ(first->applied, 1) << "nothing is applied while a page refuses";
+}
+
 TEST_F(DialogTest, ModalHooksAnswerForTheUserAndNest)
 {
     std::vector<std::string> asked;
