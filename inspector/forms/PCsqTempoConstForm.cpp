@@ -78,7 +78,8 @@ void PCsqTempoConstForm::DoDataExchange(plat::ui::DataExchange& exchange)
     // The forms of one page reuse item ids: each exchanges with its own controls.
     plat::ui::DataExchange own(this, exchange.saving());
     DDX_MCTimeEdit(own, IDC_TIME, m_fields.Time());
-    DDX_MCSpinEdit(own, IDC_BPM, m_fields.Value());
+    PCsqTempo::ExchangeTempo(own, IDC_BPM, m_fields.Value(),
+                             m_fields.GetState(PCsqTempoMarkFields::fieldValue) == MCFieldStates::stateChanged);
 }
 
 void PCsqTempoConstForm::onNotice(int id, int code, QWidget*)

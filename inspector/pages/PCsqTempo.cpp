@@ -4,10 +4,13 @@
 #include "inspector/forms/PCsqTempoConstForm.h"
 #include "inspector/forms/PCsqTempoPauseForm.h"
 
+#include "interface/controls/MCDataExchange.h"
+#include "interface/controls/MCSpinEdit.h"
 #include "interface/document/MCOpusDoc.h"
 #include "notabase/model/ECTempo.h"
 #include "notabase/model/MCEventList.h"
 #include "notabase/names/DisplayNames.h"
+#include "platform/ui/dialog/DataExchange.h"
 #include "platform/ui/dialog/ItemId.h"
 #include "sequencer/transport/CSequence.h"
 
@@ -144,4 +147,17 @@ MCTime PCsqTempo::ScoreTime(MCOpusDoc* document, const MCTime& time)
     if (document && score != MCTime::TimeNull())
         document->GetSequence()->NormalizeTime(score);
     return score;
+}
+
+void PCsqTempo::ExchangeTempo(plat::ui::DataExchange& exchange, int id, int& bpm, bool changed)
+{
+    if (exchange.saving() && !changed)
+        return;
+    DDX_MCSpinEdit(exchange, id, bpm);
+    if (exchange.saving())
+        return;
+    // The edit holds its value within its range: the text tells the mark's own.
+    auto* edit = exchange.control<MCSpinEdit>(id);
+    if (edit && !edit->GetIndeterminate() && edit->GetValue() != bpm)
+        edit->setText(QString::number(bpm));
 }

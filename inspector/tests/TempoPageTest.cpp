@@ -196,6 +196,37 @@ TEST_F(TempoPageTest, TempoOutsideItsRangeIsRefusedAndNothingApplied)
     }
 }
 
+// A file may hold tempos the page does not take: the page shows them as they are, a move of
+// the mark keeps its tempo, and only a tempo the user types is held to the range.
+TEST_F(TempoPageTest, ATempoOutsideTheRangeShowsAsItIsAndIsKeptWhenOnlyTheTimeChanges)
+{
+    AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 80.0f);
+    struct Case {
+        float bpm;
+        float at;
+    };
+    for (const Case c : {Case{10.0f, 2.0f}, Case{500.0f, 6.0f}}) {
+        SCOPED_TRACE(c.bpm);
+        ECTempo* mark = AddTempo(ECTempo::typeMetronome, c.at, 0.0f, c.bpm);
+        Show(page, {mark});
+        auto* edit = Item<MCSpinEdit>(PCsqTempo::formConst, PCsqTempoConstForm::IDC_BPM);
+        EXPECT_EQ(edit->text(), QString::number(int(c.bpm)));
+        TypeTime(Item<MCTimeEdit>(PCsqTempo::formConst, PCsqTempoConstForm::IDC_TIME), MCTime(c.at + 1.0f));
+        m_prompts.Clear();
+        ASSERT_TRUE(page.onApply());
+        EXPECT_TRUE(m_prompts.Texts().empty());
+        EXPECT_FLOAT_EQ(mark->GetTempo(1.0f), c.bpm);
+        EXPECT_EQ(*mark->GetTime(), MCTime(c.at + 1.0f));
+
+        Show(page, {mark});
+        Type(edit, "30");
+        ASSERT_TRUE(page.onApply());
+        EXPECT_FLOAT_EQ(mark->GetTempo(1.0f), 30.0f);
+        doc.OnEditUndo();
+        EXPECT_FLOAT_EQ(mark->GetTempo(1.0f), c.bpm);
+    }
+}
+
 TEST_F(TempoPageTest, AGradualChangeShowsItsSpanAndTheTempoAtEachEnd)
 {
     AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 100.0f);
