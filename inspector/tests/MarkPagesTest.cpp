@@ -119,6 +119,32 @@ TEST_F(AccentPageTest, APercentOutsideTheRangeIsRefusedAndNothingApplied)
     EXPECT_TRUE(m_page.IsModified());
 }
 
+// An undo or redo while a velocity factor waits to be applied: the duration factor follows the
+// accent, the typed velocity stays, and Apply writes only that.
+TEST_F(AccentPageTest, UndoAndRedoRefreshTheFactorLeftAloneAndKeepTheOneBeingTyped)
+{
+    Select({m_accents[0]});
+    Show(m_page);
+    Type(m_page, PCsqAccent::IDC_DURATION, "150");
+    ASSERT_TRUE(m_page.onApply());
+    Show(m_page);
+    Type(m_page, PCsqAccent::IDC_VELOCITY, "90");
+    for (const bool undo : {true, false}) {
+        if (undo)
+            Undo();
+        else
+            m_doc.OnEditRedo();
+        m_page.OnUpdate(500, nullptr);
+        EXPECT_EQ(Text(m_page, PCsqAccent::IDC_DURATION), undo ? "125" : "150");
+        EXPECT_EQ(Text(m_page, PCsqAccent::IDC_VELOCITY), "90");
+        EXPECT_TRUE(m_page.IsModified());
+    }
+    Undo();
+    m_page.OnUpdate(500, nullptr);
+    ASSERT_TRUE(m_page.onApply());
+    EXPECT_EQ(Factors(), (std::vector<float>{1.25f, 0.9f, 1.25f, 0.8f}));
+}
+
 class ControlChangePageTest : public MarkPagesTest {
 protected:
     void SetUp() override
