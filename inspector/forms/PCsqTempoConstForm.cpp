@@ -18,6 +18,15 @@
 
 #include <cmath>
 
+namespace {
+
+int BeatsPerMinute(ECTempo& tempo)
+{
+    return int(std::lround(tempo.GetTempo(1.0f)));
+}
+
+}  // namespace
+
 PCsqTempoConstForm::PCsqTempoConstForm(MCInspectorPage* page) : MCInspectorForm(page, IDD)
 {
     auto* layout = new QVBoxLayout(this);
@@ -53,7 +62,16 @@ bool PCsqTempoConstForm::InitForm()
 void PCsqTempoConstForm::UpdateForm()
 {
     MCInspectorForm::UpdateForm();
-    m_fields.Update(GetEventList(), m_editTime, m_editBpm, [](ECTempo& tempo) { return int(std::lround(tempo.GetTempo(1.0f))); });
+    m_fields.Update(GetEventList(), m_editTime, m_editBpm, BeatsPerMinute);
+}
+
+void PCsqTempoConstForm::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorForm::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the marks while the page holds a change not
+    // yet applied.
+    if (hint == 500 && IsModified())
+        m_fields.Refresh(GetEventList(), m_editTime, m_editBpm, BeatsPerMinute);
 }
 
 void PCsqTempoConstForm::UpdateEvent(ECBase* event, MCCommandList& commands)

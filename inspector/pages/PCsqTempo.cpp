@@ -141,6 +141,13 @@ float PCsqTempo::BeatsOfDuration(int commandId)
     return kDurations[size_t(commandId - ID_FIRST_DURATION)].beats;
 }
 
+void PCsqTempo::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorFormPage::OnUpdate(hint, object);
+    if (MCInspectorForm* form = GetForm(m_nCurForm))
+        form->OnUpdate(hint, object);
+}
+
 MCTime PCsqTempo::ScoreTime(MCOpusDoc* document, const MCTime& time)
 {
     MCTime score = time;

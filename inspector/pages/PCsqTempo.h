@@ -25,6 +25,8 @@ public:
     ~PCsqTempo() override;
 
     void UpdatePage() override;
+    // The form the page works with hears the states too.
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
 
     // The form that shows a mark of the tempo type.
