@@ -79,11 +79,37 @@ bool PCsqDynamicConstForm::InitForm()
 void PCsqDynamicConstForm::UpdateForm()
 {
     MCInspectorForm::UpdateForm();
+    m_fields.Reset();
+    MergeMarks();
+}
+
+void PCsqDynamicConstForm::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorForm::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the marks while the page holds a change
+    // not yet applied: a field the user left alone shows them as they are now, a changed one
+    // keeps what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    for (const int field : {int(fieldTime), int(fieldValue)}) {
+        if (!m_fields.IsChanged(field))
+            m_fields.Set(field, stateNone);
+    }
+    MergeMarks();
+    if (m_fields.Get(fieldTime) == stateOne)
+        plat::ui::item<MCTimeEdit>(this, IDC_TIME)->SetTimeValue(m_Time, true);
+    if (m_fields.Get(fieldValue) == stateOne)
+        plat::ui::item<MCSpinEdit>(this, IDC_VALUE)->SetValue(m_nValue);
+}
+
+void PCsqDynamicConstForm::MergeMarks()
+{
     auto* timeEdit = plat::ui::item<MCTimeEdit>(this, IDC_TIME);
     auto* valueEdit = plat::ui::item<MCSpinEdit>(this, IDC_VALUE);
-    timeEdit->SetIndeterminate(false);
-    valueEdit->SetIndeterminate(false);
-    m_fields.Reset();
+    if (!m_fields.IsChanged(fieldTime))
+        timeEdit->SetIndeterminate(false);
+    if (!m_fields.IsChanged(fieldValue))
+        valueEdit->SetIndeterminate(false);
     MCEventList* events = GetEventList();
     if (!events)
         return;

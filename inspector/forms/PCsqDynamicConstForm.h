@@ -29,6 +29,7 @@ public:
 
     bool InitForm() override;
     void UpdateForm() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
     void onNotice(int id, int code, QWidget* control) override;
@@ -37,6 +38,9 @@ public:
     QMenu& GetDynamicsMenu() { return m_DynamicsMenu; }
 
 private:
+    // Takes the marks' values into the fields the user has not changed.
+    void MergeMarks();
+
     MCFieldStates m_fields;
     MCTime m_Time = MCTime::TimeZero();
     int m_nValue = 0;

@@ -191,8 +191,8 @@ void PCsqTempoChangeForm::DoDataExchange(plat::ui::DataExchange& exchange)
     DDX_MCTimeEdit(own, IDC_START, m_start);
     DDX_MCTimeEdit(own, IDC_DURATION, m_duration);
     DDX_MCTimeEdit(own, IDC_STOP, m_stop);
-    DDX_MCSpinEdit(own, IDC_FROM, m_nFrom);
-    DDX_MCSpinEdit(own, IDC_TO, m_nTo);
+    PCsqTempo::ExchangeTempo(own, IDC_FROM, m_nFrom, m_fields.IsChanged(fieldFrom));
+    PCsqTempo::ExchangeTempo(own, IDC_TO, m_nTo, m_fields.IsChanged(fieldTo));
 }
 
 MCTime PCsqTempoChangeForm::Score(const MCTime& time) const

@@ -18,6 +18,15 @@
 
 #include <cmath>
 
+namespace {
+
+int BeatsPerMinute(ECTempo& tempo)
+{
+    return int(std::lround(tempo.GetTempo(1.0f)));
+}
+
+}  // namespace
+
 PCsqTempoConstForm::PCsqTempoConstForm(MCInspectorPage* page) : MCInspectorForm(page, IDD)
 {
     auto* layout = new QVBoxLayout(this);
@@ -53,7 +62,16 @@ bool PCsqTempoConstForm::InitForm()
 void PCsqTempoConstForm::UpdateForm()
 {
     MCInspectorForm::UpdateForm();
-    m_fields.Update(GetEventList(), m_editTime, m_editBpm, [](ECTempo& tempo) { return int(std::lround(tempo.GetTempo(1.0f))); });
+    m_fields.Update(GetEventList(), m_editTime, m_editBpm, BeatsPerMinute);
+}
+
+void PCsqTempoConstForm::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorForm::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the marks while the page holds a change not
+    // yet applied.
+    if (hint == 500 && IsModified())
+        m_fields.Refresh(GetEventList(), m_editTime, m_editBpm, BeatsPerMinute);
 }
 
 void PCsqTempoConstForm::UpdateEvent(ECBase* event, MCCommandList& commands)
@@ -78,7 +96,8 @@ void PCsqTempoConstForm::DoDataExchange(plat::ui::DataExchange& exchange)
     // The forms of one page reuse item ids: each exchanges with its own controls.
     plat::ui::DataExchange own(this, exchange.saving());
     DDX_MCTimeEdit(own, IDC_TIME, m_fields.Time());
-    DDX_MCSpinEdit(own, IDC_BPM, m_fields.Value());
+    PCsqTempo::ExchangeTempo(own, IDC_BPM, m_fields.Value(),
+                             m_fields.GetState(PCsqTempoMarkFields::fieldValue) == MCFieldStates::stateChanged);
 }
 
 void PCsqTempoConstForm::onNotice(int id, int code, QWidget*)

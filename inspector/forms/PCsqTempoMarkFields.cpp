@@ -28,11 +28,39 @@ MCTimeEdit* PCsqTempoMarkFields::AddTimeRow(QWidget* form, QBoxLayout* layout, i
 void PCsqTempoMarkFields::Update(MCEventList* events, MCTimeEdit* timeEdit, MCSpinEdit* valueEdit,
                                  const std::function<int(ECTempo&)>& valueOf)
 {
-    timeEdit->SetIndeterminate(false);
-    valueEdit->SetIndeterminate(false);
     m_fields.Reset();
-    m_time = MCTime::TimeZero();
-    m_nValue = 0;
+    Merge(events, timeEdit, valueEdit, valueOf);
+}
+
+void PCsqTempoMarkFields::Refresh(MCEventList* events, MCTimeEdit* timeEdit, MCSpinEdit* valueEdit,
+                                  const std::function<int(ECTempo&)>& valueOf)
+{
+    for (const int field : {int(fieldTime), int(fieldValue)}) {
+        if (!m_fields.IsChanged(field))
+            m_fields.Set(field, MCFieldStates::stateNone);
+    }
+    Merge(events, timeEdit, valueEdit, valueOf);
+    if (m_fields.Get(fieldTime) == MCFieldStates::stateCommon)
+        timeEdit->SetTimeValue(m_time, true);
+    if (m_fields.Get(fieldValue) == MCFieldStates::stateCommon) {
+        valueEdit->SetValue(m_nValue);
+        // A value the edit's range does not hold shows as it is.
+        if (valueEdit->GetValue() != m_nValue)
+            valueEdit->setText(QString::number(m_nValue));
+    }
+}
+
+void PCsqTempoMarkFields::Merge(MCEventList* events, MCTimeEdit* timeEdit, MCSpinEdit* valueEdit,
+                                const std::function<int(ECTempo&)>& valueOf)
+{
+    if (!m_fields.IsChanged(fieldTime)) {
+        timeEdit->SetIndeterminate(false);
+        m_time = MCTime::TimeZero();
+    }
+    if (!m_fields.IsChanged(fieldValue)) {
+        valueEdit->SetIndeterminate(false);
+        m_nValue = 0;
+    }
     if (!events)
         return;
     for (ECBase* event : *events) {

@@ -30,6 +30,11 @@ public:
     // the marks differ in leaves its edit indeterminate.
     void Update(MCEventList* events, MCTimeEdit* timeEdit, MCSpinEdit* valueEdit,
                 const std::function<int(ECTempo&)>& valueOf);
+    // Commands changed the marks while the user has a change not yet applied: the fields the
+    // user left alone take the marks' values again and show them, the changed ones keep what
+    // was entered.
+    void Refresh(MCEventList* events, MCTimeEdit* timeEdit, MCSpinEdit* valueEdit,
+                 const std::function<int(ECTempo&)>& valueOf);
     // Adds the commands that give tempo the changed fields: the time, read in the document's
     // score time, and the number, which setValue writes into the mark's copy.
     void UpdateEvent(MCOpusDoc* document, ECTempo* tempo, MCCommandList& commands,
@@ -41,6 +46,10 @@ public:
     int& Value() { return m_nValue; }
 
 private:
+    // Takes the marks' values into the fields the user has not changed.
+    void Merge(MCEventList* events, MCTimeEdit* timeEdit, MCSpinEdit* valueEdit,
+               const std::function<int(ECTempo&)>& valueOf);
+
     MCFieldStates m_fields;
     MCTime m_time = MCTime::TimeZero();
     int m_nValue = 0;

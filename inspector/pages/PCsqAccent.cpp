@@ -16,6 +16,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <utility>
+
 PLAT_IMPLEMENT_DYNCREATE(PCsqAccent, MCInspectorPage)
 
 namespace {
@@ -86,9 +88,35 @@ void PCsqAccent::UpdatePage()
 {
     MCInspectorPage::UpdatePage();
     m_fields.Reset();
-    for (const int id : {int(IDC_DURATION), int(IDC_VELOCITY)})
-        if (auto* edit = plat::ui::item<MCSpinEdit>(this, id))
+    MergeFactors();
+}
+
+void PCsqAccent::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorPage::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the accents while the page holds a change
+    // not yet applied: a factor the user left alone shows them as they are now, a changed one
+    // keeps what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    for (int field = 0; field < fieldCount; ++field) {
+        if (!m_fields.IsChanged(field))
+            m_fields.Set(field, stateNone);
+    }
+    MergeFactors();
+    if (m_fields.Get(fieldDuration) == stateOne)
+        plat::ui::item<MCSpinEdit>(this, IDC_DURATION)->SetValue(Percent(m_fDuration));
+    if (m_fields.Get(fieldVelocity) == stateOne)
+        plat::ui::item<MCSpinEdit>(this, IDC_VELOCITY)->SetValue(Percent(m_fVelocity));
+}
+
+void PCsqAccent::MergeFactors()
+{
+    const std::pair<int, int> fields[] = {{fieldDuration, IDC_DURATION}, {fieldVelocity, IDC_VELOCITY}};
+    for (const auto& [field, id] : fields) {
+        if (auto* edit = plat::ui::item<MCSpinEdit>(this, id); edit && !m_fields.IsChanged(field))
             edit->SetIndeterminate(false);
+    }
     MCEventList* events = GetEventList();
     if (!events)
         return;

@@ -25,6 +25,7 @@ public:
 
     bool InitPage() override;
     void UpdatePage() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void onNotice(int id, int code, QWidget* control) override;
 
@@ -37,6 +38,8 @@ protected:
 
 private:
     void Merge(int field, int control, float& member, float value);
+    // Takes the accents' factors into the fields the user has not changed.
+    void MergeFactors();
 
     MCFieldStates m_fields;
     float m_fDuration = 1.0f;

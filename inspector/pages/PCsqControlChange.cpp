@@ -76,10 +76,36 @@ void PCsqControlChange::UpdatePage()
 {
     MCInspectorPage::UpdatePage();
     m_fields.Reset();
+    MergeValues();
+}
+
+void PCsqControlChange::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorPage::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the elements while the page holds a change
+    // not yet applied: a field the user left alone shows them as they are now, a changed one
+    // keeps what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    for (const int field : {int(fieldTime), int(fieldValue)}) {
+        if (!m_fields.IsChanged(field))
+            m_fields.Set(field, stateNone);
+    }
+    MergeValues();
+    if (m_fields.Get(fieldTime) == stateOne)
+        plat::ui::item<MCTimeEdit>(this, IDC_TIME)->SetTimeValue(m_Time, true);
+    if (m_fields.Get(fieldValue) == stateOne)
+        plat::ui::item<MCSpinEdit>(this, IDC_VALUE)->SetValue(m_nValue);
+}
+
+void PCsqControlChange::MergeValues()
+{
     auto* timeEdit = plat::ui::item<MCTimeEdit>(this, IDC_TIME);
     auto* valueEdit = plat::ui::item<MCSpinEdit>(this, IDC_VALUE);
-    timeEdit->SetIndeterminate(false);
-    valueEdit->SetIndeterminate(false);
+    if (!m_fields.IsChanged(fieldTime))
+        timeEdit->SetIndeterminate(false);
+    if (!m_fields.IsChanged(fieldValue))
+        valueEdit->SetIndeterminate(false);
     MCEventList* events = GetEventList();
     if (!events)
         return;

@@ -25,6 +25,7 @@ public:
 
     bool InitPage() override;
     void UpdatePage() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void onNotice(int id, int code, QWidget* control) override;
 
@@ -36,6 +37,9 @@ protected:
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
 
 private:
+    // Takes the elements' values into the fields the user has not changed.
+    void MergeValues();
+
     MCFieldStates m_fields;
     MCTime m_Time = MCTime::TimeZero();
     int m_nValue = -1;

@@ -52,3 +52,10 @@ void PCsqDynamic::UpdateEvent(ECBase* event, MCCommandList& commands)
     if (event && event->GetEventId() == EventId::Dynamic)
         MCInspectorFormPage::UpdateEvent(event, commands);
 }
+
+void PCsqDynamic::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorFormPage::OnUpdate(hint, object);
+    if (MCInspectorForm* form = GetForm(m_nCurForm))
+        form->OnUpdate(hint, object);
+}

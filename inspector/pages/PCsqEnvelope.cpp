@@ -84,6 +84,32 @@ void PCsqEnvelope::UpdatePage()
 {
     MCInspectorPage::UpdatePage();
     m_fields.Reset();
+    MergeEnvelopes();
+}
+
+void PCsqEnvelope::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorPage::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the envelopes while the page holds a change
+    // not yet applied: a field the user left alone shows them as they are now, a changed one
+    // keeps what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    for (int field = 0; field < fieldCount; ++field) {
+        if (!m_fields.IsChanged(field))
+            m_fields.Set(field, stateNone);
+    }
+    MergeEnvelopes();
+    if (!m_fields.IsChanged(fieldName))
+        m_nameEdit->setText(QString::fromStdString(m_name));
+    if (!m_fields.IsChanged(fieldComment)) {
+        const QSignalBlocker quiet(m_commentEdit);
+        m_commentEdit->setPlainText(QString::fromStdString(m_comment));
+    }
+}
+
+void PCsqEnvelope::MergeEnvelopes()
+{
     MCEventList* events = GetEventList();
     if (!events)
         return;

@@ -33,6 +33,7 @@ public:
 
     bool InitPage() override;
     void UpdatePage() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void onNotice(int id, int code, QWidget* control) override;
 
@@ -45,6 +46,8 @@ protected:
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
 
 private:
+    // Takes the envelopes' values into the fields the user has not changed.
+    void MergeEnvelopes();
     void MarkChanged(Field field);
 
     std::string m_name;

@@ -235,13 +235,54 @@ void PCsqNote::DoDataExchange(plat::ui::DataExchange& exchange)
     DDX_MCNoteEdit(exchange, kPitch, m_pitch);
 }
 
+MCSpinEdit* PCsqNote::FieldEdit(Field field) const
+{
+    const std::array<MCSpinEdit*, fieldCount> edits{m_startEdit, m_durationEdit, m_stopEdit, m_pitchEdit,
+                                                    m_velocityEdit};
+    return edits[size_t(field)];
+}
+
 void PCsqNote::UpdatePage()
 {
     MCInspectorPage::UpdatePage();
-    for (MCSpinEdit* edit : std::initializer_list<MCSpinEdit*>{m_startEdit, m_durationEdit, m_stopEdit, m_pitchEdit,
-                                                               m_velocityEdit})
-        edit->SetIndeterminate(false);
     m_fields.Reset();
+    MergeNotes();
+}
+
+void PCsqNote::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorPage::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the notes while the page holds changes not
+    // yet applied: the fields the user left alone show the notes as they are now, the ones
+    // the user changed keep what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    for (int field = 0; field < fieldCount; ++field) {
+        if (!m_fields.IsChanged(field))
+            m_fields.Set(field, stateNone);
+    }
+    MergeNotes();
+    if (GetFieldState(fieldStart) == stateCommon)
+        m_startEdit->SetTimeValue(m_start, true);
+    if (GetFieldState(fieldDuration) == stateCommon)
+        m_durationEdit->SetTimeValue(m_duration, true);
+    if (GetFieldState(fieldStop) == stateCommon)
+        m_stopEdit->SetTimeValue(m_stop, true);
+    if (GetFieldState(fieldPitch) == stateCommon)
+        m_pitchEdit->SetValue(m_pitch);
+    if (GetFieldState(fieldVelocity) == stateCommon)
+        m_velocityEdit->SetValue(m_velocity);
+    // The stop shown for a typed start follows the duration shown now.
+    if (m_fields.IsChanged(fieldStart) && !m_fields.IsChanged(fieldStop))
+        ShowStop();
+}
+
+void PCsqNote::MergeNotes()
+{
+    for (int field = 0; field < fieldCount; ++field) {
+        if (!m_fields.IsChanged(field))
+            FieldEdit(Field(field))->SetIndeterminate(false);
+    }
     MCEventList* events = GetEventList();
     if (!events)
         return;

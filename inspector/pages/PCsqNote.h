@@ -59,6 +59,7 @@ public:
 
     bool InitPage() override;
     void UpdatePage() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     // One undo step "Edit Note"; nothing when the user declines moving other notes.
     void UpdateEvents() override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
@@ -91,6 +92,9 @@ protected:
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
 
 private:
+    MCSpinEdit* FieldEdit(Field field) const;
+    // Takes the selected notes' values into the fields the user has not changed.
+    void MergeNotes();
     void OnStartChanged();
     void OnDurationChanged();
     void OnStopChanged();

@@ -88,8 +88,34 @@ void PCsqStaffAppearance::UpdatePage()
 {
     MCInspectorPage::UpdatePage();
     m_fields.Reset();
-    m_strName.clear();
-    m_nType = -1;
+    MergeStaves();
+}
+
+void PCsqStaffAppearance::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorPage::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the staves while the page holds a change
+    // not yet applied: a field the user left alone shows them as they are now, a changed one
+    // keeps what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    for (int field = 0; field < fieldCount; ++field) {
+        if (!m_fields.IsChanged(field))
+            m_fields.Set(field, stateNone);
+    }
+    MergeStaves();
+    if (!m_fields.IsChanged(fieldName))
+        plat::ui::item<QLineEdit>(this, IDC_NAME)->setText(QString::fromStdString(m_strName));
+    if (!m_fields.IsChanged(fieldType))
+        plat::ui::item<QComboBox>(this, IDC_TYPE)->setCurrentIndex(m_nType);
+}
+
+void PCsqStaffAppearance::MergeStaves()
+{
+    if (!m_fields.IsChanged(fieldName))
+        m_strName.clear();
+    if (!m_fields.IsChanged(fieldType))
+        m_nType = -1;
     MCEventList* events = GetEventList();
     if (!events)
         return;

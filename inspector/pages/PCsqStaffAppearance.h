@@ -26,6 +26,7 @@ public:
     PCsqStaffAppearance();
 
     void UpdatePage() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
 
     int GetFieldState(int field) const { return m_fields.Get(field); }
@@ -39,6 +40,8 @@ protected:
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
 
 private:
+    // Takes the staves' name and type into the fields the user has not changed.
+    void MergeStaves();
     void OnNameEdited();
     void OnTypeChosen();
 

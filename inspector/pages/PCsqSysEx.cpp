@@ -84,9 +84,40 @@ void PCsqSysEx::UpdatePage()
 {
     MCInspectorPage::UpdatePage();
     m_fields.Reset();
-    m_strName.clear();
-    m_strData.clear();
-    m_time = MCTime::TimeZero();
+    MergeMessages();
+}
+
+void PCsqSysEx::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorPage::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the messages while the page holds a change
+    // not yet applied: a field the user left alone shows them as they are now, a changed one
+    // keeps what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    for (int field = 0; field < fieldCount; ++field) {
+        if (!m_fields.IsChanged(field))
+            m_fields.Set(field, stateNone);
+    }
+    MergeMessages();
+    if (!m_fields.IsChanged(fieldName))
+        m_editName->setText(QString::fromStdString(m_strName));
+    if (m_fields.Get(fieldTime) == stateCommon)
+        m_editTime->SetTimeValue(m_time, true);
+    if (!m_fields.IsChanged(fieldData)) {
+        const QSignalBlocker quiet(m_editData);
+        m_editData->setPlainText(QString::fromStdString(m_strData));
+    }
+}
+
+void PCsqSysEx::MergeMessages()
+{
+    if (!m_fields.IsChanged(fieldName))
+        m_strName.clear();
+    if (!m_fields.IsChanged(fieldData))
+        m_strData.clear();
+    if (!m_fields.IsChanged(fieldTime))
+        m_time = MCTime::TimeZero();
     if (MCEventList* events = GetEventList()) {
         for (ECBase* event : *events) {
             auto* message = plat::dynamicDowncast<ECSystemMessage>(event);
@@ -106,7 +137,8 @@ void PCsqSysEx::UpdatePage()
                 break;
         }
     }
-    m_editTime->SetIndeterminate(m_fields.Get(fieldTime) == stateMixed);
+    if (!m_fields.IsChanged(fieldTime))
+        m_editTime->SetIndeterminate(m_fields.Get(fieldTime) == stateMixed);
 }
 
 void PCsqSysEx::UpdateEvent(ECBase* event, MCCommandList& commands)

@@ -35,6 +35,7 @@ public:
 
     bool InitPage() override;
     void UpdatePage() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void onNotice(int id, int code, QWidget* control) override;
 
@@ -49,6 +50,8 @@ protected:
 private:
     enum Field : int { fieldName, fieldTime, fieldData, fieldCount };
 
+    // Takes the messages' values into the fields the user has not changed.
+    void MergeMessages();
     void OnChangeName();
     void OnChangeData();
 

@@ -4,10 +4,13 @@
 #include "inspector/forms/PCsqTempoConstForm.h"
 #include "inspector/forms/PCsqTempoPauseForm.h"
 
+#include "interface/controls/MCDataExchange.h"
+#include "interface/controls/MCSpinEdit.h"
 #include "interface/document/MCOpusDoc.h"
 #include "notabase/model/ECTempo.h"
 #include "notabase/model/MCEventList.h"
 #include "notabase/names/DisplayNames.h"
+#include "platform/ui/dialog/DataExchange.h"
 #include "platform/ui/dialog/ItemId.h"
 #include "sequencer/transport/CSequence.h"
 
@@ -138,10 +141,30 @@ float PCsqTempo::BeatsOfDuration(int commandId)
     return kDurations[size_t(commandId - ID_FIRST_DURATION)].beats;
 }
 
+void PCsqTempo::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorFormPage::OnUpdate(hint, object);
+    if (MCInspectorForm* form = GetForm(m_nCurForm))
+        form->OnUpdate(hint, object);
+}
+
 MCTime PCsqTempo::ScoreTime(MCOpusDoc* document, const MCTime& time)
 {
     MCTime score = time;
     if (document && score != MCTime::TimeNull())
         document->GetSequence()->NormalizeTime(score);
     return score;
+}
+
+void PCsqTempo::ExchangeTempo(plat::ui::DataExchange& exchange, int id, int& bpm, bool changed)
+{
+    if (exchange.saving() && !changed)
+        return;
+    DDX_MCSpinEdit(exchange, id, bpm);
+    if (exchange.saving())
+        return;
+    // The edit holds its value within its range: the text tells the mark's own.
+    auto* edit = exchange.control<MCSpinEdit>(id);
+    if (edit && !edit->GetIndeterminate() && edit->GetValue() != bpm)
+        edit->setText(QString::number(bpm));
 }

@@ -25,6 +25,8 @@ public:
     ~PCsqTempo() override;
 
     void UpdatePage() override;
+    // The form the page works with hears the states too.
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
 
     // The form that shows a mark of the tempo type.
@@ -39,4 +41,8 @@ public:
     static float BeatsOfDuration(int commandId);
     // A time as typed (bar, beat and tick, or clock time) made a score time of document.
     static MCTime ScoreTime(MCOpusDoc* document, const MCTime& time);
+    // Exchanges a tempo with the spin edit id. A mark's tempo outside the range the edit takes
+    // (a file may hold one) shows as it is and stays the mark's own: only a tempo the user
+    // changed is read back, and checked.
+    static void ExchangeTempo(plat::ui::DataExchange& exchange, int id, int& bpm, bool changed);
 };

@@ -237,6 +237,14 @@ void PCsqWave::OnUpdate(long hint, plat::Object* object)
     MCInspectorPage::OnUpdate(hint, object);
     if (!IsInitialized() || (hint != kHintClockDisplay && hint != kHintMusicalDisplay))
         return;
+    // A time typed and not yet applied is held only by its edit: it goes along into the other
+    // display.
+    if (IsModified()) {
+        if (!m_editStart->GetIndeterminate())
+            m_start = m_editStart->GetTimeValue();
+        if (!m_editStop->GetIndeterminate())
+            m_stop = m_editStop->GetTimeValue();
+    }
     m_nDisplayMode = hint == kHintClockDisplay ? 1 : 0;
     SetFormats();
     // The shown times, as they are in the other display.

@@ -127,6 +127,35 @@ TEST_F(DynamicPageTest, ANamedDynamicFillsTheConstantValueAndApplyChangesEveryMa
     EXPECT_EQ(UndoName(), "");
 }
 
+// An undo or redo while a new time waits to be applied: the value follows the mark, the typed
+// time stays, and Apply moves the mark keeping the value it has then.
+TEST_F(DynamicPageTest, UndoAndRedoRefreshTheValueAndKeepTheTimeBeingTyped)
+{
+    Select({m_mf[1]});
+    Show(m_page);
+    Type(*Form(0), Const::IDC_VALUE, "100");
+    ASSERT_TRUE(m_page.onApply());
+    Show(m_page);
+    auto* time = plat::ui::item<MCTimeEdit>(Form(0), Const::IDC_TIME);
+    time->SetTimeValue(MCTime(1.5f));
+    time->OnChange();
+    const QString typed = time->text();
+    for (const bool undo : {true, false}) {
+        if (undo)
+            Undo();
+        else
+            m_doc.OnEditRedo();
+        // The inspector passes every state on to its pages.
+        m_page.OnUpdate(500, nullptr);
+        EXPECT_EQ(Text(m_page, Const::IDC_VALUE), undo ? "80" : "100");
+        EXPECT_EQ(time->text(), typed);
+        EXPECT_TRUE(m_page.IsModified());
+    }
+    ASSERT_TRUE(m_page.onApply());
+    EXPECT_EQ(Start(m_mf[1]), 1.5f);
+    EXPECT_EQ(m_mf[1]->GetValue(), 100.0f);
+}
+
 TEST_F(DynamicPageTest, StartDurationAndStopFollowEachOther)
 {
     Select({m_cresc[0]});

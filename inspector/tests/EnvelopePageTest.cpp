@@ -121,6 +121,33 @@ TEST_F(EnvelopePageTest, ApplyingWithoutTypingLeavesDifferentNamesAsTheyWere)
     EXPECT_EQ(m_tempo->GetEnvelopeComment(), "!Steady");
 }
 
+// An undo or redo while a comment waits to be applied: the name follows the envelope, the typed
+// comment stays, and Apply writes only it.
+TEST_F(EnvelopePageTest, UndoAndRedoRefreshTheNameAndKeepTheCommentBeingTyped)
+{
+    Select({m_tempo});
+    Show(m_page);
+    Name()->selectAll();
+    QTest::keyClicks(Name(), "Pace");
+    ASSERT_TRUE(m_page.onApply());
+    Show(m_page);
+    Comment()->selectAll();
+    QTest::keyClicks(Comment(), "Slower");
+    for (const bool undo : {true, false}) {
+        if (undo)
+            m_doc.OnEditUndo();
+        else
+            m_doc.OnEditRedo();
+        m_page.OnUpdate(500, nullptr);
+        EXPECT_EQ(Name()->text(), undo ? "Tempo" : "Pace");
+        EXPECT_EQ(Comment()->toPlainText(), "Slower");
+        EXPECT_TRUE(m_page.IsModified());
+    }
+    ASSERT_TRUE(m_page.onApply());
+    EXPECT_EQ(m_tempo->GetEnvelopeName(), "Pace");
+    EXPECT_EQ(m_tempo->GetEnvelopeComment(), "Slower");
+}
+
 TEST_F(EnvelopePageTest, Screenshot)
 {
     Select({m_tempo, m_controller.get()});

@@ -3,6 +3,8 @@
 #include "inspector/core/InitInspector.h"
 #include "inspector/pages/CAuditionWnd.h"
 #include "inspector/pages/PCPerformance.h"
+#include "inspector/pages/PCsqNote.h"
+#include "sequencer/data/DCsqNote.h"
 #include "inspector/pages/PCsqStaffAppearance.h"
 #include "inspector/pages/PCsqStaffInstrument.h"
 #include "inspector/pages/PCsqStaffPerform.h"
@@ -458,3 +460,52 @@ TEST_F(InspectorSheetTest, TheDocumentPageMakesRoomForItsTexts)
 }
 
 }  // namespace
+
+// Undo and Redo from the document while the note page holds a change not yet applied: the
+// fields the user left alone follow the note, the one being typed stays, and Apply writes only
+// that one.
+TEST_F(InspectorSheetTest, UndoAndRedoRefreshTheFieldsLeftAloneAndKeepTheOneBeingTyped)
+{
+    SelectNote();
+    ECBase* note = m_doc.GetSelection().GetHead();
+    const auto onData = [note] { return plat::dynamicDowncast<DCsqNote>(note->GetData(0, 0))->GetNoteOnData(); };
+    const int key = onData().GetDataByte1();
+    auto* velocity = Control<QLineEdit>(PCsqNote::kVelocity);
+    auto* pitch = Control<QLineEdit>(PCsqNote::kPitch);
+    auto* start = Control<MCTimeEdit>(PCsqNote::kStart);
+    auto* stop = Control<MCTimeEdit>(PCsqNote::kStop);
+    ASSERT_NE(velocity, nullptr);
+    Type(velocity, "60");
+    Click(Sheet()->ApplyButton());
+    RunCommands();
+    ASSERT_EQ(onData().GetDataByte2(), 60);
+    Type(pitch, "50");
+    const QString startShown = start->text();
+    const QString stopShown = stop->text();
+
+    m_doc.OnEditUndo();
+    RunCommands();
+    EXPECT_EQ(onData().GetDataByte2(), 100);
+    EXPECT_EQ(velocity->text(), "100");
+    EXPECT_EQ(pitch->text(), "50");
+    EXPECT_EQ(start->text(), startShown);
+    EXPECT_EQ(stop->text(), stopShown);
+    EXPECT_TRUE(Sheet()->IsApplyEnabled());
+
+    m_doc.OnEditRedo();
+    RunCommands();
+    EXPECT_EQ(onData().GetDataByte2(), 60);
+    EXPECT_EQ(velocity->text(), "60");
+    EXPECT_EQ(pitch->text(), "50");
+
+    m_doc.OnEditUndo();
+    RunCommands();
+    Click(Sheet()->ApplyButton());
+    RunCommands();
+    EXPECT_EQ(onData().GetDataByte1(), 50);
+    EXPECT_NE(key, 50);
+    EXPECT_EQ(onData().GetDataByte2(), 100);
+    EXPECT_EQ(velocity->text(), "100");
+    EXPECT_EQ(Control<MCSpinEdit>(PCsqNote::kPitch)->GetValue(), 50);
+    EXPECT_FALSE(Sheet()->IsApplyEnabled());
+}

@@ -119,6 +119,32 @@ TEST_F(AccentPageTest, APercentOutsideTheRangeIsRefusedAndNothingApplied)
     EXPECT_TRUE(m_page.IsModified());
 }
 
+// An undo or redo while a velocity factor waits to be applied: the duration factor follows the
+// accent, the typed velocity stays, and Apply writes only that.
+TEST_F(AccentPageTest, UndoAndRedoRefreshTheFactorLeftAloneAndKeepTheOneBeingTyped)
+{
+    Select({m_accents[0]});
+    Show(m_page);
+    Type(m_page, PCsqAccent::IDC_DURATION, "150");
+    ASSERT_TRUE(m_page.onApply());
+    Show(m_page);
+    Type(m_page, PCsqAccent::IDC_VELOCITY, "90");
+    for (const bool undo : {true, false}) {
+        if (undo)
+            Undo();
+        else
+            m_doc.OnEditRedo();
+        m_page.OnUpdate(500, nullptr);
+        EXPECT_EQ(Text(m_page, PCsqAccent::IDC_DURATION), undo ? "125" : "150");
+        EXPECT_EQ(Text(m_page, PCsqAccent::IDC_VELOCITY), "90");
+        EXPECT_TRUE(m_page.IsModified());
+    }
+    Undo();
+    m_page.OnUpdate(500, nullptr);
+    ASSERT_TRUE(m_page.onApply());
+    EXPECT_EQ(Factors(), (std::vector<float>{1.25f, 0.9f, 1.25f, 0.8f}));
+}
+
 class ControlChangePageTest : public MarkPagesTest {
 protected:
     void SetUp() override
@@ -213,6 +239,34 @@ TEST_F(ControlChangePageTest, AValueAbove127IsRefusedAndNothingApplied)
     EXPECT_EQ(UndoName(), "");
 }
 
+// An undo or redo while a new time waits to be applied: the value follows the controller, the
+// typed time stays, and Apply moves the controller keeping the value it has then.
+TEST_F(ControlChangePageTest, UndoAndRedoRefreshTheValueAndKeepTheTimeBeingTyped)
+{
+    Select({m_volume[0]});
+    Show(m_page);
+    Type(m_page, PCsqControlChange::IDC_VALUE, "90");
+    ASSERT_TRUE(m_page.onApply());
+    // The inspector shows the elements again once applied.
+    Show(m_page);
+    ChangeTime(m_page, PCsqControlChange::IDC_TIME, 5.0f);
+    const QString typed = Text(m_page, PCsqControlChange::IDC_TIME);
+    for (const bool undo : {true, false}) {
+        if (undo)
+            Undo();
+        else
+            m_doc.OnEditRedo();
+        // The inspector passes every state on to its pages.
+        m_page.OnUpdate(500, nullptr);
+        EXPECT_EQ(Text(m_page, PCsqControlChange::IDC_VALUE), undo ? "100" : "90");
+        EXPECT_EQ(Text(m_page, PCsqControlChange::IDC_TIME), typed);
+        EXPECT_TRUE(m_page.IsModified());
+    }
+    ASSERT_TRUE(m_page.onApply());
+    EXPECT_EQ(Times(), (std::vector<float>{5, 2, 3}));
+    EXPECT_EQ(Values(), (std::vector<float>{90, 100, 127}));
+}
+
 class PitchBendPageTest : public MarkPagesTest {
 protected:
     void SetUp() override
@@ -282,6 +336,32 @@ TEST_F(PitchBendPageTest, ABendPastTheRangeIsRefusedAndNothingApplied)
     EXPECT_EQ(m_prompts.Texts()[0], "Enter a whole number from -8192 to 8191.");
     EXPECT_EQ(Values(), (std::vector<float>{8192, 8292}));
     EXPECT_EQ(UndoName(), "");
+}
+
+// An undo or redo while a new time waits to be applied: the bend follows the element, the
+// typed time stays, and Apply moves the bend keeping the value it has then.
+TEST_F(PitchBendPageTest, UndoAndRedoRefreshTheBendAndKeepTheTimeBeingTyped)
+{
+    Select({m_bends[0]});
+    Show(m_page);
+    Type(m_page, PCsqPitchBend::IDC_VALUE, "300");
+    ASSERT_TRUE(m_page.onApply());
+    Show(m_page);
+    ChangeTime(m_page, PCsqPitchBend::IDC_TIME, 6.0f);
+    const QString typed = Text(m_page, PCsqPitchBend::IDC_TIME);
+    for (const bool undo : {true, false}) {
+        if (undo)
+            Undo();
+        else
+            m_doc.OnEditRedo();
+        m_page.OnUpdate(500, nullptr);
+        EXPECT_EQ(Text(m_page, PCsqPitchBend::IDC_VALUE), undo ? "0" : "300");
+        EXPECT_EQ(Text(m_page, PCsqPitchBend::IDC_TIME), typed);
+        EXPECT_TRUE(m_page.IsModified());
+    }
+    ASSERT_TRUE(m_page.onApply());
+    EXPECT_EQ(Times(), (std::vector<float>{6, 2}));
+    EXPECT_EQ(Values(), (std::vector<float>{8492, 8292}));
 }
 
 TEST_F(PitchBendPageTest, ScreenshotsOfTheSmallPages)

@@ -89,6 +89,34 @@ TEST_F(StaffAppearanceTest, ATypedNameRenamesTheStavesThatHaveANameText)
     EXPECT_EQ(flute->GetText(), "Flute");
 }
 
+// An undo or redo while a new name waits to be applied: the type shown follows the staff, the
+// typed name stays, and Apply writes only the name.
+TEST_F(StaffAppearanceTest, UndoAndRedoRefreshTheTypeAndKeepTheNameBeingTyped)
+{
+    ECText* flute = NameStaff(1, "Flute");
+    Select({Staff(1)});
+    Show(m_page);
+    Choose(Types()->findText("Vocal Staff"));
+    ASSERT_TRUE(m_page.onApply());
+    Show(m_page);
+    Type(m_page, Appearance::IDC_NAME, "Piccolo");
+    for (const bool undo : {true, false}) {
+        if (undo)
+            Undo();
+        else
+            m_doc.OnEditRedo();
+        m_page.OnUpdate(500, nullptr);
+        EXPECT_EQ(Types()->currentText(), undo ? "Normal Staff" : "Vocal Staff");
+        EXPECT_EQ(Text(m_page, Appearance::IDC_NAME), "Piccolo");
+        EXPECT_TRUE(m_page.IsModified());
+    }
+    Undo();
+    m_page.OnUpdate(500, nullptr);
+    ASSERT_TRUE(m_page.onApply());
+    EXPECT_EQ(flute->GetText(), "Piccolo");
+    EXPECT_EQ(Staff(1)->GetStaffType(), 0);
+}
+
 TEST_F(StaffAppearanceTest, AStaffTypeTheListDoesNotOfferShowsNoChoice)
 {
     const struct {

@@ -153,6 +153,31 @@ TEST_F(SysExPageTest, ApplyEditsOnlyTheChangedFieldsInOneUndoStep)
     }
 }
 
+// An undo or redo while new bytes wait to be applied: the name follows the message, the typed
+// bytes stay, and Apply writes only them.
+TEST_F(SysExPageTest, UndoAndRedoRefreshTheNameAndKeepTheBytesBeingTyped)
+{
+    Show(page, {a});
+    Name()->selectAll();
+    QTest::keyClicks(Name(), "Init");
+    ASSERT_TRUE(page.onApply());
+    Show(page, {a});
+    TypeData("f0 41 f7");
+    for (const bool undo : {true, false}) {
+        if (undo)
+            doc.OnEditUndo();
+        else
+            doc.OnEditRedo();
+        page.OnUpdate(500, nullptr);
+        EXPECT_EQ(Name()->text(), undo ? "Reset" : "Init");
+        EXPECT_EQ(Data()->toPlainText(), "f0 41 f7");
+        EXPECT_TRUE(page.IsModified());
+    }
+    ASSERT_TRUE(page.onApply());
+    EXPECT_EQ(Bytes(a), (std::vector<unsigned char>{0xF0, 0x41, 0xF7}));
+    EXPECT_EQ(a->GetMessageName(), "Init");
+}
+
 TEST_F(SysExPageTest, BytesThatCannotBeReadAreRefusedAndNothingIsApplied)
 {
     const std::vector<unsigned char> bytesA = Bytes(a);

@@ -196,6 +196,67 @@ TEST_F(TempoPageTest, TempoOutsideItsRangeIsRefusedAndNothingApplied)
     }
 }
 
+// A file may hold tempos the page does not take: the page shows them as they are, a move of
+// the mark keeps its tempo, and only a tempo the user types is held to the range.
+TEST_F(TempoPageTest, ATempoOutsideTheRangeShowsAsItIsAndIsKeptWhenOnlyTheTimeChanges)
+{
+    AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 80.0f);
+    struct Case {
+        float bpm;
+        float at;
+    };
+    for (const Case c : {Case{10.0f, 2.0f}, Case{500.0f, 6.0f}}) {
+        SCOPED_TRACE(c.bpm);
+        ECTempo* mark = AddTempo(ECTempo::typeMetronome, c.at, 0.0f, c.bpm);
+        Show(page, {mark});
+        auto* edit = Item<MCSpinEdit>(PCsqTempo::formConst, PCsqTempoConstForm::IDC_BPM);
+        EXPECT_EQ(edit->text(), QString::number(int(c.bpm)));
+        TypeTime(Item<MCTimeEdit>(PCsqTempo::formConst, PCsqTempoConstForm::IDC_TIME), MCTime(c.at + 1.0f));
+        m_prompts.Clear();
+        ASSERT_TRUE(page.onApply());
+        EXPECT_TRUE(m_prompts.Texts().empty());
+        EXPECT_FLOAT_EQ(mark->GetTempo(1.0f), c.bpm);
+        EXPECT_EQ(*mark->GetTime(), MCTime(c.at + 1.0f));
+
+        Show(page, {mark});
+        Type(edit, "30");
+        ASSERT_TRUE(page.onApply());
+        EXPECT_FLOAT_EQ(mark->GetTempo(1.0f), 30.0f);
+        doc.OnEditUndo();
+        EXPECT_FLOAT_EQ(mark->GetTempo(1.0f), c.bpm);
+    }
+}
+
+// An undo or redo while a new time waits to be applied: the tempo follows the mark, the typed
+// time stays, and Apply moves the mark keeping the tempo it has then.
+TEST_F(TempoPageTest, UndoAndRedoRefreshTheTempoAndKeepTheTimeBeingTyped)
+{
+    AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 80.0f);
+    ECTempo* mark = AddTempo(ECTempo::typeMetronome, 2.0f, 0.0f, 100.0f);
+    Show(page, {mark});
+    auto* bpm = Item<MCSpinEdit>(PCsqTempo::formConst, PCsqTempoConstForm::IDC_BPM);
+    auto* time = Item<MCTimeEdit>(PCsqTempo::formConst, PCsqTempoConstForm::IDC_TIME);
+    Type(bpm, "120");
+    ASSERT_TRUE(page.onApply());
+    Show(page, {mark});
+    TypeTime(time, MCTime(3.0f));
+    const QString typed = time->text();
+    for (const bool undo : {true, false}) {
+        if (undo)
+            doc.OnEditUndo();
+        else
+            doc.OnEditRedo();
+        // The inspector passes every state on to its pages.
+        page.OnUpdate(500, nullptr);
+        EXPECT_EQ(bpm->text(), undo ? "100" : "120");
+        EXPECT_EQ(time->text(), typed);
+        EXPECT_TRUE(page.IsModified());
+    }
+    ASSERT_TRUE(page.onApply());
+    EXPECT_EQ(*mark->GetTime(), MCTime(3.0f));
+    EXPECT_FLOAT_EQ(mark->GetTempo(1.0f), 120.0f);
+}
+
 TEST_F(TempoPageTest, AGradualChangeShowsItsSpanAndTheTempoAtEachEnd)
 {
     AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 100.0f);

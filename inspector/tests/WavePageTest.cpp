@@ -175,6 +175,40 @@ TEST_F(WavePageTest, TheWaveViewsDisplayHintsConvertTheShownTimes)
     EXPECT_FALSE(page.IsModified());
 }
 
+// The wave view switching its display while a time is being typed: the typed time is shown in
+// the other display, and Apply still writes it.
+TEST_F(WavePageTest, ATimeBeingTypedSurvivesASwitchOfTheDisplay)
+{
+    ECWave* a = AddWave(2.0f, 2.0f, one);
+    struct Case {
+        const char* what;
+        int id;
+        MCTime typed;
+        const char* start;
+        const char* stop;
+        float applied;
+    };
+    const Case cases[] = {
+        {"a start", PCsqWave::IDC_START, MCTime(5.0f), "0:00:05.000", "0:00:07.000", 5.0f},
+        {"a stop", PCsqWave::IDC_STOP, MCTime(6.0f), "0:00:04.000", "0:00:06.000", 4.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        page.OnUpdate(PCsqWave::kHintMusicalDisplay, nullptr);
+        Show(page, {a});
+        TypeTime(Item<MCTimeEdit>(k.id), k.typed);
+        page.OnUpdate(PCsqWave::kHintClockDisplay, nullptr);
+        EXPECT_EQ(Item<MCTimeEdit>(PCsqWave::IDC_START)->text(), k.start);
+        EXPECT_EQ(Item<MCTimeEdit>(PCsqWave::IDC_STOP)->text(), k.stop);
+        EXPECT_TRUE(page.IsModified());
+        ASSERT_TRUE(page.onApply());
+        EXPECT_EQ(*a->GetTime(), MCTime(k.applied));
+        EXPECT_EQ(*a->GetDuration(), MCTime(2.0f));
+        doc.OnEditUndo();
+        EXPECT_EQ(*a->GetTime(), MCTime(2.0f));
+    }
+}
+
 // The memory sound output of the wave tests, with its clock in the test's hand.
 class WavePlayPageTest : public WavePageTest {
 protected:
