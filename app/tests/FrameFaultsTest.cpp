@@ -108,6 +108,21 @@ TEST_F(FrameFaultsTest, SaveAsOntoTheFileOfAnotherOpenDocumentIsRefused)
     }
     EXPECT_EQ(holder->GetPathName(), File("held.kvd"));
     MCOpusDoc::SetSaveDialog(previousDialog);
+
+    // A MIDI piece saved natively goes to the name with ".kvd", which is refused the same way.
+    const std::vector<uint8_t> heldNow = readFile(File("held.kvd"));
+    SaveIntPreference("Settings\\Save", "PromptKVD", 1);
+    other->GetHeader()->SetFormat(MCOpusHeader::formatMidi1);
+    m_prompts.Clear();
+    // Yes to a native file, and yes to replacing the file of that name were it asked.
+    m_prompts.Answer(plat::UserPrompt::Answer::yes);
+    m_prompts.Answer(plat::UserPrompt::Answer::yes);
+    EXPECT_EQ(other->DoSave(File("held.mid"), 1), 0);
+    EXPECT_EQ(readFile(File("held.kvd")), heldNow);
+    EXPECT_FALSE(fs::exists(File("held.mid")));
+    EXPECT_EQ(other->GetHeader()->GetFormat(), MCOpusHeader::formatMidi1);
+    ASSERT_EQ(m_prompts.Texts().size(), 2u);
+    EXPECT_EQ(m_prompts.Texts().back(), "The file, " + File("held.kvd") + ", is already open for editing.");
 }
 
 TEST_F(FrameFaultsTest, CloseAllWindowsClosesEveryDocument)

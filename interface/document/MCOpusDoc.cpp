@@ -647,6 +647,11 @@ int MCOpusDoc::OnSaveDocument(const std::string& path)
         if (answer == plat::UserPrompt::Answer::yes) {
             // Never a compound file under the MIDI file's name: the native file gets its own.
             target = nativeName(path);
+            if (heldByAnother(*this, target)) {
+                Message(plat::format(DocumentStrings::text(DocumentStrings::alreadyOpen).c_str(), target.c_str()),
+                        plat::UserPrompt::Icon::warning);
+                return 0;
+            }
             // A file may already have that name, another piece perhaps: it is replaced only when
             // the user says so, and otherwise nothing is saved.
             std::error_code error;
