@@ -1,6 +1,6 @@
-// Faults a user met with documents and their frames: a document saved under a new name, Close
-// All Windows with several documents, a template opened as a new piece, a file that cannot be
-// read.
+// Faults a user met with documents and their frames: a document saved under a new name or over
+// the file of another open document, Close All Windows with several documents, a template opened
+// as a new piece, a file that cannot be read.
 
 #include "app/tests/AppTestSupport.h"
 
@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using documenttest::readFile;
 
 class FrameFaultsTest : public apptest::FrameTest {
 protected:
@@ -57,6 +58,71 @@ TEST_F(FrameFaultsTest, SaveAsRenamesTheFrameAndListsTheNewFile)
     EXPECT_EQ(listed, (std::vector<std::string>{File("old.kvd"), File("new.kvd")}));
     MCOpusDoc::SetSaveDialog(previousDialog);
     MCOpusDoc::SetRecentFileHook(previousHook);
+}
+
+// Save As onto the file of another open document is refused and writes nothing: that document
+// went on showing the file, and its next save wrote over what had been saved there. A document
+// saved under its own name, or a name no document holds, is saved as before.
+TEST_F(FrameFaultsTest, SaveAsOntoTheFileOfAnotherOpenDocumentIsRefused)
+{
+    WritePiece(File("held.kvd"));
+    MCOpusDoc* holder = m_template->OpenDocumentFile(File("held.kvd"));
+    ASSERT_NE(holder, nullptr);
+    const std::vector<uint8_t> held = readFile(File("held.kvd"));
+    MCOpusDoc* other = NewDocument();
+    other->SetModifiedFlag(1);
+
+    std::string chosen;
+    const MCOpusDoc::SaveDialog previousDialog = MCOpusDoc::SetSaveDialog([&](std::string& name, int& format, int) {
+        name = chosen;
+        format = MCOpusHeader::formatNative;
+        return true;
+    });
+    const struct {
+        const char* name;
+        MCOpusDoc* doc;
+        std::string target;
+        bool saved;
+    } cases[] = {
+        {"another document's file", other, File("held.kvd"), false},
+        {"the same file by another path", other, File("sub/../held.kvd"), false},
+        {"a name no document holds", other, File("free.kvd"), true},
+        {"the document's own file", holder, File("held.kvd"), true},
+    };
+    fs::create_directories(File("sub"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompts.Clear();
+        chosen = c.target;
+        const std::string pathBefore = c.doc->GetPathName();
+        EXPECT_EQ(c.doc->OnFileSaveAs(), c.saved ? 1 : 0);
+        if (c.saved) {
+            EXPECT_TRUE(m_prompts.Texts().empty());
+            continue;
+        }
+        EXPECT_EQ(readFile(File("held.kvd")), held);
+        EXPECT_EQ(c.doc->GetPathName(), pathBefore);
+        EXPECT_TRUE(c.doc->IsModified());
+        ASSERT_EQ(m_prompts.Texts().size(), 1u);
+        EXPECT_EQ(m_prompts.Texts().front(), "The file, " + c.target + ", is already open for editing.");
+    }
+    EXPECT_EQ(holder->GetPathName(), File("held.kvd"));
+    MCOpusDoc::SetSaveDialog(previousDialog);
+
+    // A MIDI piece saved natively goes to the name with ".kvd", which is refused the same way.
+    const std::vector<uint8_t> heldNow = readFile(File("held.kvd"));
+    SaveIntPreference("Settings\\Save", "PromptKVD", 1);
+    other->GetHeader()->SetFormat(MCOpusHeader::formatMidi1);
+    m_prompts.Clear();
+    // Yes to a native file, and yes to replacing the file of that name were it asked.
+    m_prompts.Answer(plat::UserPrompt::Answer::yes);
+    m_prompts.Answer(plat::UserPrompt::Answer::yes);
+    EXPECT_EQ(other->DoSave(File("held.mid"), 1), 0);
+    EXPECT_EQ(readFile(File("held.kvd")), heldNow);
+    EXPECT_FALSE(fs::exists(File("held.mid")));
+    EXPECT_EQ(other->GetHeader()->GetFormat(), MCOpusHeader::formatMidi1);
+    ASSERT_EQ(m_prompts.Texts().size(), 2u);
+    EXPECT_EQ(m_prompts.Texts().back(), "The file, " + File("held.kvd") + ", is already open for editing.");
 }
 
 TEST_F(FrameFaultsTest, CloseAllWindowsClosesEveryDocument)

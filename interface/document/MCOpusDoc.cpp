@@ -1,6 +1,7 @@
 #include "interface/document/MCOpusDoc.h"
 
 #include "interface/document/DocumentStrings.h"
+#include "interface/document/MCOpusTemplate.h"
 #include "interface/document/MCRecovery.h"
 #include "interface/document/MCUserAbort.h"
 #include "notabase/actions/ACPostSerialize.h"
@@ -103,6 +104,20 @@ std::string nativeName(const std::string& path)
     const size_t dot = path.rfind('.');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? path.substr(0, dot) : path) + ".kvd";
+}
+
+// Whether an open document other than doc holds the file at path.
+bool heldByAnother(const MCOpusDoc& doc, const std::string& path)
+{
+    for (const MCOpusTemplate* documents : MCOpusTemplate::GetTemplates()) {
+        for (const MCOpusDoc* other : documents->GetDocuments()) {
+            std::error_code error;
+            if (other != &doc && !other->GetPathName().empty() &&
+                (other->GetPathName() == path || std::filesystem::equivalent(other->GetPathName(), path, error)))
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -632,6 +647,11 @@ int MCOpusDoc::OnSaveDocument(const std::string& path)
         if (answer == plat::UserPrompt::Answer::yes) {
             // Never a compound file under the MIDI file's name: the native file gets its own.
             target = nativeName(path);
+            if (heldByAnother(*this, target)) {
+                Message(plat::format(DocumentStrings::text(DocumentStrings::alreadyOpen).c_str(), target.c_str()),
+                        plat::UserPrompt::Icon::warning);
+                return 0;
+            }
             // A file may already have that name, another piece perhaps: it is replaced only when
             // the user says so, and otherwise nothing is saved.
             std::error_code error;
@@ -695,6 +715,14 @@ int MCOpusDoc::DoSave(const std::string& path, int replace)
         if (!dialog || !dialog(name, format, replace))
             return 0;
         m_header.SetFormat(format);
+    }
+    // The file of another open document is left to it: written over, that document would go on
+    // showing it, and its next save would write over this one without a question.
+    if (heldByAnother(*this, name)) {
+        m_header.SetFormat(formerFormat);
+        Message(plat::format(DocumentStrings::text(DocumentStrings::alreadyOpen).c_str(), name.c_str()),
+                plat::UserPrompt::Icon::warning);
+        return 0;
     }
     // A failed save leaves whatever was at the name as it was: nothing to remove. The format
     // chosen for the new name goes too, or the next plain save would write it to the old name.

@@ -82,6 +82,8 @@ void MCSaveDialog::OnTypeChange(int index)
     if (index < 0 || index >= kFormatCount)
         return;
     m_saveFormat = kFormats[index].format;
+    // A name typed without an extension takes the chosen type's, not the one the dialog opened with.
+    setDefaultSuffix(kFormats[index].extension);
     auto* nameEdit = findChild<QLineEdit*>("fileNameEdit");
     if (!nameEdit)
         return;

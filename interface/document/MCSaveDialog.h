@@ -36,7 +36,7 @@ public:
     static int FormatForPath(int format, const std::string& path);
 
     // The type list changed to the entry of index: the format follows, and the typed name
-    // takes that entry's extension.
+    // takes that entry's extension, as does a name typed later without one.
     void OnTypeChange(int index);
 
 private:

@@ -7,7 +7,9 @@
 #include "platform/ui/dialog/ItemId.h"
 #include "platform/ui/dialog/ModalHooks.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -60,6 +62,49 @@ TEST(SaveDialogTest, RunsThroughTheHookAndRemembersTheFolder)
     EXPECT_EQ(path, "/tmp/quavix-save/Song.MID");
     EXPECT_EQ(dialog.GetSaveFormat(), 1) << "type 0 chosen, a MIDI name kept it";
     EXPECT_EQ(LoadStringPreference("Settings\\Open", "Directory", ""), "/tmp/quavix-save");
+}
+
+// A name typed without an extension after a type was picked in the list is saved with that type
+// and its extension: it took the extension of the type the dialog opened with, so "take" typed
+// with "Type 0 Midi File" picked in a native piece's dialog became the native "take.kvd".
+TEST(SaveDialogTest, ABareNameTakesTheTypePickedInTheList)
+{
+    widgettest::ProfileFolder settings;
+    const struct {
+        int opened;
+        int picked;
+        const char* saved;
+        int format;
+    } cases[] = {
+        {0, 1, "take.mid", 1},
+        {0, 2, "take.mid", 2},
+        {1, 0, "take.kvd", 0},
+        {2, 1, "take.mid", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "opened " << c.opened << ", picked " << c.picked);
+        plat::ui::ModalHooks::Hooks hooks;
+        hooks.runDialog = [&](QDialog& dialog) {
+            auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            if (!types || !name) {
+                ADD_FAILURE() << "the dialog has no type list or name";
+                return int(QDialog::Rejected);
+            }
+            // The user steps through the list with the arrow keys, as a click picks an entry.
+            for (int at = c.opened; at != c.picked; at += c.picked > at ? 1 : -1)
+                QTest::keyClick(types, c.picked > at ? Qt::Key_Down : Qt::Key_Up);
+            EXPECT_EQ(types->currentIndex(), c.picked);
+            name->setText("/tmp/quavix-save/take");
+            return int(QDialog::Accepted);
+        };
+        plat::ui::ModalHooks::Scoped scope(hooks);
+        MCSaveDialog dialog;
+        std::string path = "song";
+        ASSERT_EQ(dialog.GetSavePath(path, c.opened, 1), 1);
+        EXPECT_EQ(path, std::string("/tmp/quavix-save/") + c.saved);
+        EXPECT_EQ(dialog.GetSaveFormat(), c.format);
+    }
 }
 
 TEST(SaveDialogTest, CancelLeavesEverythingAsItWas)

@@ -1,11 +1,14 @@
 #include "platform/ui/dialog/FileDialogLayout.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLayout>
+#include <QLineEdit>
 #include <QLocale>
 #include <QScreen>
 #include <QSplitter>
@@ -174,6 +177,15 @@ private:
             connect(model, &QAbstractItemModel::rowsInserted, this, refit);
             connect(model, &QAbstractItemModel::layoutChanged, this, refit);
             connect(model, &QAbstractItemModel::modelReset, this, refit);
+            // A folder typed as the name and taken with Enter opens that folder but leaves the
+            // name's completion list open, over the "Files of type" box (which then shows empty
+            // and loses its first click to closing the list); another folder closes the list.
+            if (auto* name = m_dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                connect(model, &QFileSystemModel::rootPathChanged, name, [name] {
+                    if (QCompleter* completer = name->completer())
+                        completer->popup()->hide();
+                });
+            }
             m_watching = true;
         }
     }

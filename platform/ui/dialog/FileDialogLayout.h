@@ -15,7 +15,8 @@ namespace plat::ui {
 //   the view's edge; the dialog grows, as far as its screen allows, for the names to show whole
 //   ("test-2-t…pe-0.mid" otherwise);
 // - its list of places is too narrow for their names ("Com…");
-// - its size grip lies over the corner of the Cancel button; the window's frame resizes it.
+// - its size grip lies over the corner of the Cancel button; the window's frame resizes it;
+// - a folder typed as the name leaves the name's completion list open over the type box.
 class PLATUI_API FileDialogLayout {
 public:
     static void fit(QFileDialog& dialog);

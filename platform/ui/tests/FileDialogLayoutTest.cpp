@@ -5,10 +5,14 @@
 
 #include "platform/ui/dialog/FileDialogLayout.h"
 
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -108,6 +112,41 @@ TEST_F(FileDialogLayoutTest, TheNamesShowWholeAndTheColumnsFitTheView)
         EXPECT_LE(header.length(), view->viewport()->width());
         EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
         EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    }
+}
+
+// A folder typed into the name and taken with Enter opens that folder, in a dialog that opens or
+// saves. The name's completion list closes with it: left open it lay over the "Files of type"
+// box, which showed empty, and took the first click on the box to close itself.
+TEST_F(FileDialogLayoutTest, AFolderTypedAsTheNameLeavesTheTypeBoxFree)
+{
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir(folder.path()).mkpath("Pieces/Drafts"));
+        QFileDialog dialog(nullptr, "Open", folder.path(), "Pieces (*.kvd);;MIDI Files (*.mid)");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        FileDialogLayout::fit(dialog);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_TRUE(name && name->completer() && types);
+        name->setFocus();
+        const QString typed = folder.filePath("Pieces");
+        QTest::keyClicks(name, typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->completer()->popup()->isVisible(); }));
+
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(dialog.directory()) == QDir(typed); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(name->completer()->popup()->isVisible());
+
+        QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {}, types->mapTo(&dialog, types->rect().center()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return types->view()->isVisible(); }));
+        types->hidePopup();
     }
 }
 
