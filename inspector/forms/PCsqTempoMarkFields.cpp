@@ -35,10 +35,7 @@ void PCsqTempoMarkFields::Update(MCEventList* events, MCTimeEdit* timeEdit, MCSp
 void PCsqTempoMarkFields::Refresh(MCEventList* events, MCTimeEdit* timeEdit, MCSpinEdit* valueEdit,
                                   const std::function<int(ECTempo&)>& valueOf)
 {
-    for (const int field : {int(fieldTime), int(fieldValue)}) {
-        if (!m_fields.IsChanged(field))
-            m_fields.Set(field, MCFieldStates::stateNone);
-    }
+    m_fields.ResetUnchanged(fieldCount);
     Merge(events, timeEdit, valueEdit, valueOf);
     if (m_fields.Get(fieldTime) == MCFieldStates::stateCommon)
         timeEdit->SetTimeValue(m_time, true);

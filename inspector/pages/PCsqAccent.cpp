@@ -99,10 +99,7 @@ void PCsqAccent::OnUpdate(long hint, plat::Object* object)
     // keeps what was entered.
     if (hint != 500 || !IsModified())
         return;
-    for (int field = 0; field < fieldCount; ++field) {
-        if (!m_fields.IsChanged(field))
-            m_fields.Set(field, stateNone);
-    }
+    m_fields.ResetUnchanged(fieldCount);
     MergeFactors();
     if (m_fields.Get(fieldDuration) == stateOne)
         plat::ui::item<MCSpinEdit>(this, IDC_DURATION)->SetValue(Percent(m_fDuration));

@@ -87,10 +87,8 @@ void PCsqControlChange::OnUpdate(long hint, plat::Object* object)
     // keeps what was entered.
     if (hint != 500 || !IsModified())
         return;
-    for (const int field : {int(fieldTime), int(fieldValue)}) {
-        if (!m_fields.IsChanged(field))
-            m_fields.Set(field, stateNone);
-    }
+    // The time and the value, the fields before the controller's.
+    m_fields.ResetUnchanged(fieldController);
     MergeValues();
     if (m_fields.Get(fieldTime) == stateOne)
         plat::ui::item<MCTimeEdit>(this, IDC_TIME)->SetTimeValue(m_Time, true);

@@ -95,10 +95,7 @@ void PCsqEnvelope::OnUpdate(long hint, plat::Object* object)
     // keeps what was entered.
     if (hint != 500 || !IsModified())
         return;
-    for (int field = 0; field < fieldCount; ++field) {
-        if (!m_fields.IsChanged(field))
-            m_fields.Set(field, stateNone);
-    }
+    m_fields.ResetUnchanged(fieldCount);
     MergeEnvelopes();
     if (!m_fields.IsChanged(fieldName))
         m_nameEdit->setText(QString::fromStdString(m_name));

@@ -257,10 +257,7 @@ void PCsqNote::OnUpdate(long hint, plat::Object* object)
     // the user changed keep what was entered.
     if (hint != 500 || !IsModified())
         return;
-    for (int field = 0; field < fieldCount; ++field) {
-        if (!m_fields.IsChanged(field))
-            m_fields.Set(field, stateNone);
-    }
+    m_fields.ResetUnchanged(fieldCount);
     MergeNotes();
     if (GetFieldState(fieldStart) == stateCommon)
         m_startEdit->SetTimeValue(m_start, true);

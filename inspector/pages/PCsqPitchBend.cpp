@@ -66,10 +66,7 @@ void PCsqPitchBend::OnUpdate(long hint, plat::Object* object)
     // keeps what was entered.
     if (hint != 500 || !IsModified())
         return;
-    for (const int field : {int(fieldTime), int(fieldValue)}) {
-        if (!m_fields.IsChanged(field))
-            m_fields.Set(field, stateNone);
-    }
+    m_fields.ResetUnchanged(fieldCount);
     MergeValues();
     if (m_fields.Get(fieldTime) == stateOne)
         plat::ui::item<MCTimeEdit>(this, IDC_TIME)->SetTimeValue(m_Time, true);

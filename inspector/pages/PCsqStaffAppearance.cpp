@@ -99,10 +99,7 @@ void PCsqStaffAppearance::OnUpdate(long hint, plat::Object* object)
     // keeps what was entered.
     if (hint != 500 || !IsModified())
         return;
-    for (int field = 0; field < fieldCount; ++field) {
-        if (!m_fields.IsChanged(field))
-            m_fields.Set(field, stateNone);
-    }
+    m_fields.ResetUnchanged(fieldCount);
     MergeStaves();
     if (!m_fields.IsChanged(fieldName))
         plat::ui::item<QLineEdit>(this, IDC_NAME)->setText(QString::fromStdString(m_strName));

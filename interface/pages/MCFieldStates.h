@@ -22,6 +22,14 @@ public:
     bool IsChanged(int field) const { return Get(field) == stateChanged; }
     // Every field back to no value seen.
     void Reset() { m_bits = 0; }
+    // Fields 0..count-1 the user did not change back to no value seen: merging the elements
+    // again shows them as they are now, while a changed field keeps what was entered.
+    void ResetUnchanged(int count)
+    {
+        for (int field = 0; field < count; ++field)
+            if (!IsChanged(field))
+                Set(field, stateNone);
+    }
     // Whether each of the fields 0..count-1 is mixed: no further element changes what they show.
     bool AllMixed(int count) const
     {
