@@ -1,6 +1,7 @@
 #include "rack/rackplayer/DeckFiles.h"
 
 #include "rack/outside/plinthstore/ObjectStore.h"
+#include "rack/plinthui/ControlIds.h"
 #include "rack/rackplayer/DeckControls.h"
 #include "rack/rackplayer/PlaylistDialog.h"
 #include "rack/rackplayer/RackState.h"
@@ -24,8 +25,16 @@ bool DeckFiles::loadIfNone(plat::ui::Window* deck) const
     RackState& state = rackState();
     if (state.*count != 0)
         return true;
-    if (state.*deckState == kDeckIdle && load(deck, nullptr) >= 0)
+    if (state.*deckState == kDeckIdle && load(deck, nullptr) >= 0) {
         state.*current = storeCount() - 1;
+        state.*count = storeCount();
+        // The store posts its notice of the new file, and the notice stops a busy deck: the
+        // play is posted behind it, so the notice finds the deck idle and the play then starts.
+        if (!deck)
+            return true;
+        deck->post(plat::ui::kCommandMessage, kSlotPlay, kNotifyClick);
+        return false;
+    }
     state.*count = storeCount();
     return state.*count != 0;
 }

@@ -30,7 +30,8 @@ struct RACKCORE_API DeckFiles {
     // A new deck takes dropped files, hears of changes to the list and shows what it holds.
     void attach(plat::ui::Window* deck) const;
     // With no file held, asks the user for one while the deck is idle and makes it the
-    // current one; false while there is still none.
+    // current one; false while there is still none. A file chosen for a deck's play is played
+    // by a play posted to the deck behind the store's notice of it, and false is returned.
     bool loadIfNone(plat::ui::Window* deck) const;
     // Loads a file dropped on another deck and, when idle, makes it the current one; false
     // when it could not be loaded.

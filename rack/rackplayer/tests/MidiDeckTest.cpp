@@ -1,4 +1,5 @@
 #include "rack/outside/plinthfade/MixerBand.h"
+#include "rack/outside/plinthstore/FileChooser.h"
 #include "rack/outside/plinthstore/ObjectStore.h"
 #include "rack/outside/plinthstore/tests/StoreTestFiles.h"
 #include "rack/outside/plinthtune/MidiPlayer.h"
@@ -73,6 +74,27 @@ protected:
         m_deck->send(message, 0, plat::ui::makeLParam(x, y));
     }
 };
+
+// Play on an empty deck asks for a file and plays it: the store's notice of the new file,
+// which stops a busy deck, must not end the play it was chosen for.
+TEST_F(MidiDeckTest, PlayOnAnEmptyDeckPlaysTheFileChosenForIt)
+{
+    const std::string path = makeSong("chosen.mid", 5);
+    int asked = 0;
+    FileChooser::setHook([&](plat::ui::Window*, const FileRequest&) {
+        ++asked;
+        return std::vector<std::string>{path};
+    });
+    command(kSlotPlay);
+    FileChooser::setHook({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rackState().midiCount, 1);
+    EXPECT_EQ(rackState().midiState, kDeckPlaying);
+    run(500);
+    EXPECT_EQ(rackState().midiState, kDeckPlaying) << "still playing once the notice was heard";
+    command(kSlotStop);
+    EXPECT_EQ(rackState().midiState, kDeckIdle);
+}
 
 TEST_F(MidiDeckTest, TheTempoIsDraggedOverItsPositionsAndAPlayStartShowsItNormalAgain)
 {

@@ -72,6 +72,18 @@ protected:
     std::string m_oldHome;
 };
 
+TEST_F(WaveDeckTest, PlayOnAnEmptyDeckPlaysTheWaveChosenForIt)
+{
+    const std::string path = makeWave("chosen.wav", 3);
+    FileChooser::setHook([&path](plat::ui::Window*, const FileRequest&) { return std::vector<std::string>{path}; });
+    command(kSlotPlay);
+    FileChooser::setHook({});
+    EXPECT_EQ(rackState().waveCount, 1);
+    run(500);
+    EXPECT_EQ(rackState().waveState, kDeckPlaying) << "still playing once the store's notice was heard";
+    command(kSlotStop);
+}
+
 TEST_F(WaveDeckTest, PreviousRestartsAWaveUnderWayAndWithinTheFirstSecondGoesBackWrapping)
 {
     load(makeWave("a.wav", 3));
