@@ -412,6 +412,57 @@ TEST_F(TempoPageTest, ThePauseSliderAndPercentFollowEachOther)
     EXPECT_EQ(*pause->GetTime(), MCTime(4.0f));
 }
 
+// An undo or redo while one field of a pause waits to be applied: the other field (and the
+// slider with the percent) follows the pause, the typed one stays, and Apply writes only it.
+TEST_F(TempoPageTest, UndoAndRedoRefreshThePauseAndKeepTheFieldBeingTyped)
+{
+    AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 100.0f);
+    ECTempo* pause = AddTempo(ECTempo::typePause, 4.0f, 1.0f);
+    auto* time = Item<MCTimeEdit>(PCsqTempo::formPause, PCsqTempoPauseForm::IDC_TIME);
+    auto* slider = Item<QSlider>(PCsqTempo::formPause, PCsqTempoPauseForm::IDC_SLIDER);
+    auto* percent = Item<MCSpinEdit>(PCsqTempo::formPause, PCsqTempoPauseForm::IDC_PERCENT);
+    for (const bool percentFirst : {true, false}) {
+        SCOPED_TRACE(percentFirst ? "percent applied, time typed" : "time applied, percent typed");
+        Show(page, {pause});
+        if (percentFirst)
+            Type(percent, "250");
+        else
+            TypeTime(time, MCTime(5.0f));
+        ASSERT_TRUE(page.onApply());
+        Show(page, {pause});
+        if (percentFirst)
+            TypeTime(time, MCTime(5.0f));
+        else
+            slider->setValue(250);
+        const QString typedTime = time->text();
+        for (const bool undo : {true, false}) {
+            if (undo)
+                doc.OnEditUndo();
+            else
+                doc.OnEditRedo();
+            page.OnUpdate(500, nullptr);
+            if (percentFirst) {
+                EXPECT_EQ(percent->text(), undo ? "100" : "250");
+                EXPECT_EQ(slider->value(), undo ? 100 : 250);
+                EXPECT_EQ(time->text(), typedTime);
+            } else {
+                EXPECT_EQ(time->GetTimeValue(), MCTime(undo ? 4.0f : 5.0f));
+                EXPECT_EQ(percent->text(), "250");
+                EXPECT_EQ(slider->value(), 250);
+            }
+            EXPECT_TRUE(page.IsModified());
+        }
+        ASSERT_TRUE(page.onApply());
+        EXPECT_EQ(*pause->GetTime(), MCTime(5.0f));
+        EXPECT_FLOAT_EQ(pause->GetPausePercent(), 250.0f);
+        // Back to the pause the case began with, through the history.
+        doc.OnEditUndo();
+        doc.OnEditUndo();
+        EXPECT_EQ(*pause->GetTime(), MCTime(4.0f));
+        EXPECT_FLOAT_EQ(pause->GetPausePercent(), 100.0f);
+    }
+}
+
 TEST_F(TempoPageTest, Screenshots)
 {
     ECTempo* quarters = AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 100.0f);
