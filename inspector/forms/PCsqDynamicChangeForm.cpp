@@ -38,6 +38,11 @@ constexpr NoteValue kNoteValues[] = {
     {"64th Note", 0.0625f},
 };
 
+// The controls of the fields, in field order.
+constexpr int kFieldIds[] = {PCsqDynamicChangeForm::IDC_START, PCsqDynamicChangeForm::IDC_DURATION,
+                             PCsqDynamicChangeForm::IDC_STOP, PCsqDynamicChangeForm::IDC_FROM,
+                             PCsqDynamicChangeForm::IDC_TO};
+
 constexpr const char* kDynamicNames[] = {"ffff", "fff", "ff", "f", "mf", "mp", "p", "pp", "ppp", "pppp"};
 
 // The first and last points of a gradual mark's anchor group; false when it has none.
@@ -149,16 +154,51 @@ bool PCsqDynamicChangeForm::InitForm()
 void PCsqDynamicChangeForm::UpdateForm()
 {
     MCInspectorForm::UpdateForm();
-    const int ids[] = {IDC_START, IDC_DURATION, IDC_STOP, IDC_FROM, IDC_TO};
-    for (const int id : ids)
-        plat::ui::item<MCSpinEdit>(this, id)->SetIndeterminate(false);
     m_fields.Reset();
+    m_nTypedTime = -1;
+    MergeMarks();
+}
+
+void PCsqDynamicChangeForm::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorForm::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the marks while the page holds a change
+    // not yet applied: a field the user left alone shows them as they are now, a changed one
+    // keeps what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    m_fields.ResetUnchanged(fieldTo + 1);
+    MergeMarks();
+    const MCTime* times[] = {&m_Start, &m_Duration, &m_Stop};
+    for (const int field : {fieldStart, fieldDuration, fieldStop}) {
+        if (m_fields.Get(field) == stateOne)
+            plat::ui::item<MCTimeEdit>(this, kFieldIds[field])->SetTimeValue(*times[field], true);
+    }
+    if (m_fields.Get(fieldFrom) == stateOne)
+        plat::ui::item<MCSpinEdit>(this, IDC_FROM)->SetValue(m_nFrom);
+    if (m_fields.Get(fieldTo) == stateOne)
+        plat::ui::item<MCSpinEdit>(this, IDC_TO)->SetValue(m_nTo);
+    // The times the typed one gives follow it again, from the refreshed values.
+    if (m_nTypedTime == fieldStart)
+        OnStartChanged();
+    else if (m_nTypedTime == fieldDuration)
+        OnDurationChanged();
+    else if (m_nTypedTime == fieldStop)
+        OnStopChanged();
+}
+
+void PCsqDynamicChangeForm::MergeMarks()
+{
+    for (int field = fieldStart; field <= fieldTo; ++field) {
+        if (!m_fields.IsChanged(field))
+            plat::ui::item<MCSpinEdit>(this, kFieldIds[field])->SetIndeterminate(false);
+    }
     MCEventList* events = GetEventList();
     if (!events)
         return;
-    const auto merge = [this, &ids](int field, auto& member, const auto& value) {
+    const auto merge = [this](int field, auto& member, const auto& value) {
         if (m_fields.Merge(field, member, value))
-            plat::ui::item<MCSpinEdit>(this, ids[field])->SetIndeterminate(true);
+            plat::ui::item<MCSpinEdit>(this, kFieldIds[field])->SetIndeterminate(true);
     };
     for (ECBase* element : *events) {
         if (!element || element->GetEventId() != EventId::Dynamic)
@@ -246,6 +286,7 @@ void PCsqDynamicChangeForm::OnStartChanged()
         stop->SetTimeValue(m_Stop);
     }
     m_fields.Set(fieldStart, stateChanged);
+    m_nTypedTime = fieldStart;
     SetModifiedFlag(true);
 }
 
@@ -260,8 +301,13 @@ void PCsqDynamicChangeForm::OnDurationChanged()
         stop->SetIndeterminate(false);
         stop->SetTimeValue(m_Stop);
         m_fields.Set(fieldStop, stateChanged);
+    } else {
+        // Each mark stops at its own start plus the duration: the stops differ.
+        stop->SetIndeterminate(true);
+        m_fields.Set(fieldStop, stateMixed);
     }
     m_fields.Set(fieldDuration, stateChanged);
+    m_nTypedTime = fieldDuration;
     SetModifiedFlag(true);
 }
 
@@ -284,6 +330,7 @@ void PCsqDynamicChangeForm::OnStopChanged()
         m_fields.Set(fieldDuration, stateMixed);
     }
     m_fields.Set(fieldStop, stateChanged);
+    m_nTypedTime = fieldStop;
     SetModifiedFlag(true);
 }
 

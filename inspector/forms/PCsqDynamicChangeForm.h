@@ -41,6 +41,7 @@ public:
 
     bool InitForm() override;
     void UpdateForm() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
     void onNotice(int id, int code, QWidget* control) override;
@@ -52,12 +53,16 @@ public:
     static float NoteValueBeats(int n);
 
 private:
+    // Takes the marks' values into the fields the user has not changed.
+    void MergeMarks();
     void OnStartChanged();
     void OnDurationChanged();
     void OnStopChanged();
     void OnDynamicChosen(int k, QWidget* button);
 
     MCFieldStates m_fields;
+    // The time field the user typed last, whose value the other two follow; -1 for none.
+    int m_nTypedTime = -1;
     MCTime m_Start = MCTime::TimeZero();
     MCTime m_Duration = MCTime::TimeZero();
     MCTime m_Stop = MCTime::TimeZero();

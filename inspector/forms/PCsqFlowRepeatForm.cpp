@@ -53,10 +53,20 @@ void PCsqFlowRepeatForm::DoDataExchange(plat::ui::DataExchange& exchange)
     DDX_MCSpinEdit(own, kRepeat, m_count);
 }
 
-void PCsqFlowRepeatForm::UpdateForm()
+void PCsqFlowRepeatForm::ClearUnchanged()
 {
-    m_countEdit->SetIndeterminate(false);
-    PCsqFlowTimeForm::UpdateForm();
+    PCsqFlowTimeForm::ClearUnchanged();
+    if (!m_fields.IsChanged(fieldRepeat)) {
+        m_fields.Set(fieldRepeat, stateNone);
+        m_countEdit->SetIndeterminate(false);
+    }
+}
+
+void PCsqFlowRepeatForm::ShowUnchanged()
+{
+    PCsqFlowTimeForm::ShowUnchanged();
+    if (m_fields.Get(fieldRepeat) == stateCommon)
+        m_countEdit->SetValue(m_count);
 }
 
 bool PCsqFlowRepeatForm::MergeMark(ECBase* mark)

@@ -17,7 +17,6 @@ public:
     PCsqFlowRepeatForm(MCInspectorPage* page, int templateId);
 
     bool InitForm() override;
-    void UpdateForm() override;
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
     void onNotice(int id, int code, QWidget* control) override;
 
@@ -27,7 +26,9 @@ public:
 protected:
     enum : int { fieldRepeat = fieldCount };
 
+    void ClearUnchanged() override;
     bool MergeMark(ECBase* mark) override;
+    void ShowUnchanged() override;
     bool DataChanged() const override;
     void ChangeData(DCsqFlowControl& copy) const override;
     FieldState UntouchedIgnoreState() const override { return stateMixed; }

@@ -98,10 +98,46 @@ bool PCsqFlowTimeForm::MergeMark(ECBase* mark)
 void PCsqFlowTimeForm::UpdateForm()
 {
     MCInspectorForm::UpdateForm();
-    m_timeEdit->SetIndeterminate(false);
-    m_ignoreBox->SetIndeterminate(false);
     m_fields.Reset();
-    m_ignore = obeyed;
+    MergeMarks();
+}
+
+void PCsqFlowTimeForm::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorForm::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the marks while the page holds a change not
+    // yet applied: a field the user left alone shows them as they are now, a changed one keeps
+    // what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    MergeMarks();
+    ShowUnchanged();
+}
+
+void PCsqFlowTimeForm::ClearUnchanged()
+{
+    m_fields.ResetUnchanged(fieldCount);
+    if (!m_fields.IsChanged(fieldTime))
+        m_timeEdit->SetIndeterminate(false);
+    if (!m_fields.IsChanged(fieldIgnore)) {
+        m_ignoreBox->SetIndeterminate(false);
+        m_ignore = obeyed;
+    }
+}
+
+void PCsqFlowTimeForm::ShowUnchanged()
+{
+    if (m_fields.Get(fieldTime) == stateCommon)
+        m_timeEdit->SetTimeValue(m_time, true);
+    if (m_fields.Get(fieldIgnore) == stateCommon)
+        m_ignoreBox->setChecked(m_ignore == ignored);
+    else if (m_fields.Get(fieldIgnore) == stateMixed)
+        m_ignoreBox->setCheckState(Qt::PartiallyChecked);
+}
+
+void PCsqFlowTimeForm::MergeMarks()
+{
+    ClearUnchanged();
     MCEventList* events = GetEventList();
     if (!events)
         return;

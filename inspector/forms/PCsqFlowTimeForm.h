@@ -34,6 +34,7 @@ public:
 
     bool InitForm() override;
     void UpdateForm() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
     void onNotice(int id, int code, QWidget* control) override;
@@ -46,8 +47,13 @@ public:
 protected:
     enum : int { fieldTime = 0, fieldIgnore = 1, fieldCount };
 
+    // The fields the user has not changed go back to no value seen and their controls to
+    // determinate, ready to take the marks' values.
+    virtual void ClearUnchanged();
     // Merges one mark into the fields; true while some field is not mixed yet.
     virtual bool MergeMark(ECBase* mark);
+    // Shows in its control each field the user has not changed and the marks share.
+    virtual void ShowUnchanged();
     // Whether the mark's sequencer data needs an edit.
     virtual bool DataChanged() const { return m_fields.IsChanged(fieldIgnore); }
     // Gives the copy of the mark's sequencer data the changed values.
@@ -65,4 +71,6 @@ protected:
 
 private:
     void Build();
+    // Takes the marks' values into the fields the user has not changed.
+    void MergeMarks();
 };

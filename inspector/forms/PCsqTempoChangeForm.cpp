@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -103,12 +104,65 @@ bool PCsqTempoChangeForm::InitForm()
 void PCsqTempoChangeForm::UpdateForm()
 {
     MCInspectorForm::UpdateForm();
-    for (MCSpinEdit* edit : {static_cast<MCSpinEdit*>(m_editStart), static_cast<MCSpinEdit*>(m_editDuration),
-                             static_cast<MCSpinEdit*>(m_editStop), m_editFrom, m_editTo})
-        edit->SetIndeterminate(false);
     m_fields.Reset();
-    m_start = m_duration = m_stop = MCTime::TimeZero();
-    m_nFrom = m_nTo = 0;
+    m_typedTime = -1;
+    MergeMarks();
+}
+
+void PCsqTempoChangeForm::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorForm::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the marks while the page holds a change not
+    // yet applied: a field the user left alone shows them as they are now, a changed one keeps
+    // what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    m_fields.ResetUnchanged(fieldCount);
+    MergeMarks();
+    const std::pair<MCTimeEdit*, const MCTime*> times[] = {
+        {m_editStart, &m_start}, {m_editDuration, &m_duration}, {m_editStop, &m_stop}};
+    for (const int field : {fieldStart, fieldDuration, fieldStop}) {
+        if (m_fields.Get(field) == stateCommon)
+            times[field].first->SetTimeValue(*times[field].second, true);
+    }
+    const auto showTempo = [this](int field, MCSpinEdit* edit, int bpm) {
+        if (m_fields.Get(field) != stateCommon)
+            return;
+        edit->SetValue(bpm);
+        // A tempo the edit's range does not hold shows as it is.
+        if (edit->GetValue() != bpm)
+            edit->setText(QString::number(bpm));
+    };
+    showTempo(fieldFrom, m_editFrom, m_nFrom);
+    showTempo(fieldTo, m_editTo, m_nTo);
+    // The times the typed one gives follow it again, from the refreshed values.
+    if (m_typedTime == fieldStart)
+        OnChangeStart();
+    else if (m_typedTime == fieldDuration)
+        OnChangeDuration();
+    else if (m_typedTime == fieldStop)
+        OnChangeStop();
+}
+
+void PCsqTempoChangeForm::MergeMarks()
+{
+    const std::pair<MCSpinEdit*, int> edits[] = {
+        {m_editStart, fieldStart}, {m_editDuration, fieldDuration}, {m_editStop, fieldStop},
+        {m_editFrom, fieldFrom}, {m_editTo, fieldTo}};
+    for (const auto& [edit, field] : edits) {
+        if (!m_fields.IsChanged(field))
+            edit->SetIndeterminate(false);
+    }
+    if (!m_fields.IsChanged(fieldStart))
+        m_start = MCTime::TimeZero();
+    if (!m_fields.IsChanged(fieldDuration))
+        m_duration = MCTime::TimeZero();
+    if (!m_fields.IsChanged(fieldStop))
+        m_stop = MCTime::TimeZero();
+    if (!m_fields.IsChanged(fieldFrom))
+        m_nFrom = 0;
+    if (!m_fields.IsChanged(fieldTo))
+        m_nTo = 0;
     MCEventList* events = GetEventList();
     if (!events)
         return;
@@ -211,6 +265,7 @@ void PCsqTempoChangeForm::OnChangeStart()
         m_editStop->SetTimeValue(Score(m_editStart->GetTimeValue()) + m_editDuration->GetTimeValue());
     }
     m_fields.Set(fieldStart, stateChanged);
+    m_typedTime = fieldStart;
 }
 
 void PCsqTempoChangeForm::OnChangeDuration()
@@ -219,8 +274,13 @@ void PCsqTempoChangeForm::OnChangeDuration()
         m_editStop->SetIndeterminate(false);
         m_editStop->SetTimeValue(Score(m_editStart->GetTimeValue()) + m_editDuration->GetTimeValue());
         m_fields.Set(fieldStop, stateChanged);
+    } else {
+        // Each change stops at its own start plus the duration: the stops differ.
+        m_editStop->SetIndeterminate(true);
+        m_fields.Set(fieldStop, stateMixed);
     }
     m_fields.Set(fieldDuration, stateChanged);
+    m_typedTime = fieldDuration;
 }
 
 void PCsqTempoChangeForm::OnChangeStop()
@@ -238,6 +298,7 @@ void PCsqTempoChangeForm::OnChangeStop()
         m_fields.Set(fieldDuration, stateMixed);
     }
     m_fields.Set(fieldStop, stateChanged);
+    m_typedTime = fieldStop;
 }
 
 void PCsqTempoChangeForm::onNotice(int id, int code, QWidget* control)

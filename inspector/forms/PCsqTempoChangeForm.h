@@ -40,6 +40,7 @@ public:
 
     bool InitForm() override;
     void UpdateForm() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
     void onNotice(int id, int code, QWidget* control) override;
@@ -53,6 +54,8 @@ public:
 private:
     enum Field : int { fieldStart, fieldDuration, fieldStop, fieldFrom, fieldTo, fieldCount };
 
+    // Takes the marks' values into the fields the user has not changed.
+    void MergeMarks();
     void OnChangeStart();
     void OnChangeDuration();
     void OnChangeStop();
@@ -76,4 +79,6 @@ private:
     int m_nFrom = 0;
     int m_nTo = 0;
     MCFieldStates m_fields;
+    // The time field the user typed last, whose value the other two follow; -1 for none.
+    int m_typedTime = -1;
 };

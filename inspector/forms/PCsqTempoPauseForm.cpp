@@ -14,6 +14,15 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+namespace {
+
+int PausePercent(ECTempo& tempo)
+{
+    return int(tempo.GetPausePercent());
+}
+
+}  // namespace
+
 PCsqTempoPauseForm::PCsqTempoPauseForm(MCInspectorPage* page) : MCInspectorForm(page, IDD)
 {
     auto* layout = new QVBoxLayout(this);
@@ -52,8 +61,21 @@ bool PCsqTempoPauseForm::InitForm()
 void PCsqTempoPauseForm::UpdateForm()
 {
     MCInspectorForm::UpdateForm();
-    m_fields.Update(GetEventList(), m_editTime, m_editPercent,
-                    [](ECTempo& tempo) { return int(tempo.GetPausePercent()); });
+    m_fields.Update(GetEventList(), m_editTime, m_editPercent, PausePercent);
+}
+
+void PCsqTempoPauseForm::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorForm::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the pauses while the page holds a change not
+    // yet applied; the slider shows the percent the edit now holds.
+    if (hint != 500 || !IsModified())
+        return;
+    m_fields.Refresh(GetEventList(), m_editTime, m_editPercent, PausePercent);
+    if (m_fields.GetState(PCsqTempoMarkFields::fieldValue) != MCFieldStates::stateChanged) {
+        const QSignalBlocker quiet(m_slider);
+        m_slider->setValue(m_fields.Value());
+    }
 }
 
 void PCsqTempoPauseForm::UpdateEvent(ECBase* event, MCCommandList& commands)

@@ -27,6 +27,7 @@ public:
 
     bool InitForm() override;
     void UpdateForm() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
     void onNotice(int id, int code, QWidget* control) override;

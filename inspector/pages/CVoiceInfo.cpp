@@ -156,6 +156,21 @@ void CVoiceInfo::UpdateInfo(MCEventList* list)
     }
 }
 
+void CVoiceInfo::RefreshInfo(MCEventList* list)
+{
+    const bool outputChanged = m_states.IsChanged(fieldDevice) || m_states.IsChanged(fieldChannel);
+    m_states.ResetUnchanged(fieldFile + 1);
+    for (const auto& [field, member] : {std::pair(fieldDevice, &m_device), std::pair(fieldChannel, &m_channel),
+                                        std::pair(fieldBank, &m_bank), std::pair(fieldProgram, &m_program)}) {
+        if (!m_states.IsChanged(field))
+            *member = -1;
+    }
+    m_file.clear();
+    UpdateInfo(list);
+    if (outputChanged)
+        UpdateInstrumentFile();
+}
+
 bool CVoiceInfo::UpdateEvent(ECBase* event, MCCommandList& commands) const
 {
     if (!IsChanged())

@@ -39,6 +39,10 @@ public:
     void Reset();
     // Merges what every staff of the list with sequencer data has for this voice.
     void UpdateInfo(MCEventList* list);
+    // Commands changed the staves while the user has a change not yet applied: the fields the
+    // user left alone take what the staves of the list hold now, the changed ones keep what was
+    // chosen, and the instrument file follows an output the user chose.
+    void RefreshInfo(MCEventList* list);
     // Adds to the command list the changes the user made, for the element when it is a staff;
     // false when nothing was changed.
     bool UpdateEvent(ECBase* event, MCCommandList& commands) const;

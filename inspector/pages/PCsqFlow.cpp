@@ -55,3 +55,10 @@ void PCsqFlow::UpdateEvent(ECBase* event, MCCommandList& commands)
     if (plat::dynamicDowncast<ECFlowControl>(event))
         MCInspectorFormPage::UpdateEvent(event, commands);
 }
+
+void PCsqFlow::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorFormPage::OnUpdate(hint, object);
+    if (MCInspectorForm* form = GetForm(m_nCurForm))
+        form->OnUpdate(hint, object);
+}

@@ -17,6 +17,8 @@ public:
 
     void UpdatePage() override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
+    // The form the page works with hears the states too.
+    void OnUpdate(long hint, plat::Object* object) override;
     // The form the page works with: 0, 1, or -1 for none.
     int GetCurrentForm() const { return m_nCurForm; }
 };

@@ -350,6 +350,19 @@ void PCsqStaffInstrument::UpdatePage()
     }
 }
 
+void PCsqStaffInstrument::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorPage::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the staves while the page holds a change not
+    // yet applied: what the user left alone shows the staves as they are now, what they chose
+    // stays. A patch change being placed or edited keeps the list and its selection as they are.
+    if (hint != 500 || !IsModified() || HasFlag(flagNewPatch) || HasFlag(flagPatchSelected))
+        return;
+    for (CVoiceInfo& info : m_info)
+        info.RefreshInfo(GetEventList());
+    updateData(false);
+}
+
 void PCsqStaffInstrument::DoDataExchange(plat::ui::DataExchange& exchange)
 {
     MCInspectorPage::DoDataExchange(exchange);

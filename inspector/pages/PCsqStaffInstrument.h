@@ -81,6 +81,7 @@ public:
     void SetDocument(MCOpusDoc* document) override;
     bool InitPage() override;
     void UpdatePage() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvents() override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     QSize GetSize() override;

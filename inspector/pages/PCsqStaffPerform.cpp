@@ -148,8 +148,37 @@ void PCsqStaffPerform::UpdatePage()
 {
     MCInspectorPage::UpdatePage();
     m_fields.Reset();
-    m_OctavesEdit.SetIndeterminate(false);
-    m_HalfStepsEdit.SetIndeterminate(false);
+    MergeStaves();
+}
+
+void PCsqStaffPerform::OnUpdate(long hint, plat::Object* object)
+{
+    MCInspectorPage::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the staves while the page holds a change
+    // not yet applied: the size or direction the user left alone shows them as they are now,
+    // the changed one keeps what was entered.
+    if (hint != 500 || !IsModified())
+        return;
+    m_fields.ResetUnchanged(fieldCount);
+    MergeStaves();
+    if (!m_fields.IsChanged(fieldDirection))
+        m_DirectionButton.SetButtonState(m_nDirection < 0 ? 0 : m_nDirection);
+    if (m_fields.IsChanged(fieldSize))
+        return;
+    if (m_fields.Get(fieldSize) == stateOne) {
+        m_OctavesEdit.SetValue(m_nSize / 12);
+        m_HalfStepsEdit.SetValue(m_nSize % 12);
+    }
+    ShowInterval();
+}
+
+void PCsqStaffPerform::MergeStaves()
+{
+    const bool sizeChanged = m_fields.IsChanged(fieldSize);
+    if (!sizeChanged) {
+        m_OctavesEdit.SetIndeterminate(false);
+        m_HalfStepsEdit.SetIndeterminate(false);
+    }
     MCEventList* events = GetEventList();
     if (events) {
         for (ECBase* element : *events) {
@@ -178,7 +207,21 @@ void PCsqStaffPerform::UpdatePage()
     // (the list is filled here when the page refreshes before it is first placed).
     if (m_IntervalBox.count() == 0)
         m_IntervalBox.RefreshChoices();
-    m_strInterval = m_nSize >= 0 ? IntervalOfSize(m_nSize) : std::string();
+    if (!sizeChanged)
+        m_strInterval = m_nSize >= 0 ? IntervalOfSize(m_nSize) : std::string();
+}
+
+void PCsqStaffPerform::ShowInterval()
+{
+    // The first interval whose name begins with the stored one, without regard to case.
+    int found = -1;
+    if (!m_strInterval.empty()) {
+        const QString name = QString::fromStdString(m_strInterval);
+        for (int i = 0; i < m_IntervalBox.count() && found < 0; ++i)
+            if (m_IntervalBox.itemText(i).startsWith(name, Qt::CaseInsensitive))
+                found = i;
+    }
+    m_IntervalBox.setCurrentIndex(found);
 }
 
 void PCsqStaffPerform::DoDataExchange(plat::ui::DataExchange& exchange)
@@ -194,15 +237,7 @@ void PCsqStaffPerform::DoDataExchange(plat::ui::DataExchange& exchange)
     DDX_MCSpinEdit(exchange, IDC_OCTAVES, octaves);
     DDX_MCSpinEdit(exchange, IDC_HALF_STEPS, halfSteps);
     if (!exchange.saving()) {
-        // The first interval whose name begins with the stored one, without regard to case.
-        int found = -1;
-        if (!m_strInterval.empty()) {
-            const QString name = QString::fromStdString(m_strInterval);
-            for (int i = 0; i < m_IntervalBox.count() && found < 0; ++i)
-                if (m_IntervalBox.itemText(i).startsWith(name, Qt::CaseInsensitive))
-                    found = i;
-        }
-        m_IntervalBox.setCurrentIndex(found);
+        ShowInterval();
         return;
     }
     if (GetFieldState(fieldSize) == stateMixed)

@@ -30,6 +30,7 @@ public:
 
     bool InitPage() override;
     void UpdatePage() override;
+    void OnUpdate(long hint, plat::Object* object) override;
     void UpdateEvent(ECBase* event, MCCommandList& commands) override;
     void onNotice(int id, int code, QWidget* control) override;
 
@@ -42,6 +43,10 @@ protected:
     void DoDataExchange(plat::ui::DataExchange& exchange) override;
 
 private:
+    // Takes the staves' transpositions into the fields the user has not changed.
+    void MergeStaves();
+    // Selects the list's interval named m_strInterval, or none.
+    void ShowInterval();
     // The first interval of the list, from the top, that spans exactly halfSteps; "" for none.
     std::string IntervalOfSize(int halfSteps) const;
     void OnDirectionClicked();

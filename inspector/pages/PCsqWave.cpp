@@ -171,13 +171,25 @@ MCTime PCsqWave::ToScore(const MCTime& time) const
 void PCsqWave::UpdatePage()
 {
     MCInspectorPage::UpdatePage();
-    m_editStart->SetIndeterminate(false);
-    m_editDuration->SetIndeterminate(false);
-    m_editStop->SetIndeterminate(false);
     m_fields.Reset();
+    m_typedTime = -1;
+    MergeClips();
+}
+
+void PCsqWave::MergeClips()
+{
+    m_editDuration->SetIndeterminate(false);
     m_strPath.clear();
     m_strFormat.clear();
-    m_start = m_duration = m_stop = MCTime::TimeZero();
+    m_duration = MCTime::TimeZero();
+    if (!m_fields.IsChanged(fieldStart)) {
+        m_editStart->SetIndeterminate(false);
+        m_start = MCTime::TimeZero();
+    }
+    if (!m_fields.IsChanged(fieldStop)) {
+        m_editStop->SetIndeterminate(false);
+        m_stop = MCTime::TimeZero();
+    }
     MCEventList* events = GetEventList();
     if (!events)
         return;
@@ -232,9 +244,31 @@ void PCsqWave::UpdateEvent(ECBase* event, MCCommandList& commands)
     }
 }
 
+void PCsqWave::RefreshClips()
+{
+    m_fields.ResetUnchanged(fieldCount);
+    MergeClips();
+    m_editPath->setText(QString::fromStdString(m_strPath));
+    m_labelFormat->setText(QString::fromStdString(m_strFormat));
+    m_buttonPlay->setEnabled(m_fields.Get(fieldPath) == stateCommon);
+    if (m_fields.Get(fieldDuration) == stateCommon)
+        m_editDuration->SetTimeValue(m_duration, true);
+    // The time the typed one gives follows it again, from the clips' lengths as they are now.
+    if (m_typedTime == fieldStart)
+        OnChangeStart();
+    else if (m_typedTime == fieldStop)
+        OnChangeStop();
+}
+
 void PCsqWave::OnUpdate(long hint, plat::Object* object)
 {
     MCInspectorPage::OnUpdate(hint, object);
+    // Commands (an undo or redo among them) changed the clips while the page holds a time not
+    // yet applied: the file, its format and the length follow the clips, the typed time stays.
+    if (hint == 500 && IsModified()) {
+        RefreshClips();
+        return;
+    }
     if (!IsInitialized() || (hint != kHintClockDisplay && hint != kHintMusicalDisplay))
         return;
     // A time typed and not yet applied is held only by its edit: it goes along into the other
@@ -299,12 +333,14 @@ void PCsqWave::OnChangeStart()
         m_editStop->SetTimeValue(stop);
     }
     m_fields.Set(fieldStart, stateChanged);
+    m_typedTime = fieldStart;
     SetModifiedFlag(true);
 }
 
 void PCsqWave::OnChangeStop()
 {
     m_fields.Set(fieldStop, stateChanged);
+    m_typedTime = fieldStop;
     // Over clips of different lengths each start is found from its own length on Apply.
     if (m_editDuration->GetIndeterminate()) {
         m_editStart->SetIndeterminate(true);

@@ -69,6 +69,10 @@ private:
     // The end of the play numbered serial, on the interface thread.
     void OnPlayEnd(int serial);
     void StopPlaying();
+    // Takes the clips' values into the fields the user has not changed.
+    void MergeClips();
+    // Commands changed the clips while a typed time waits to be applied.
+    void RefreshClips();
     void OnChangeStart();
     void OnChangeStop();
     // A score time in the display's mode, and back.
@@ -88,6 +92,9 @@ private:
     MCTimeEdit* m_editStop = nullptr;
     MCButton* m_buttonPlay = nullptr;
     MCFieldStates m_fields;
+    // The time the user typed last (fieldStart or fieldStop), which the other follows; -1 for
+    // none.
+    int m_typedTime = -1;
     int m_nPlayingTag = 0;
     int m_nPlaySerial = 0;
     int m_nDisplayMode = 1;

@@ -246,6 +246,85 @@ TEST_F(DynamicPageTest, AStopTypedOverDifferentStartsEndsEachMarkThereFromItsOwn
     EXPECT_EQ(Length(shorter), 1.0f);
 }
 
+// An undo or redo while a time or value of a gradual mark waits to be applied: the fields the
+// user left alone follow the marks, the times the typed one gives follow it from them, the typed
+// one stays, and Apply writes what the page then shows.
+TEST_F(DynamicPageTest, UndoAndRedoRefreshTheGradualFormAndKeepTheFieldBeingTyped)
+{
+    const auto typeTime = [this](int id, float time) {
+        auto* edit = plat::ui::item<MCTimeEdit>(&m_page, id);
+        edit->SetIndeterminate(false);
+        edit->SetTimeValue(MCTime(time));
+        edit->OnChange();
+    };
+    // A time control's value, or -1 when it is left blank over marks that differ.
+    const auto shown = [this](int id) {
+        auto* edit = plat::ui::item<MCTimeEdit>(&m_page, id);
+        return edit->text().isEmpty() ? -1.0f : edit->GetTimeValue().GetSeconds();
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> marks;
+        std::function<void()> apply;
+        std::function<void()> type;
+        // Start, duration and stop shown after the undo, then after the redo.
+        std::vector<float> undone, redone;
+        // Start and length of each mark after Apply.
+        std::vector<std::vector<float>> after;
+    };
+    const std::vector<Case> cases = {
+        {"duration applied, start typed", {0}, [&] { Pick(Change::IDC_DURATIONS, Change::kFirstNoteValue + 2); },
+         [&] { typeTime(Change::IDC_START, 3.0f); }, {3, 1, 4}, {3, 2, 5}, {{3, 2}}},
+        {"start applied, stop typed", {0}, [&] { typeTime(Change::IDC_START, 3.0f); },
+         [&] { typeTime(Change::IDC_STOP, 6.0f); }, {2, 4, 6}, {3, 3, 6}, {{3, 3}}},
+        {"start applied to two, duration typed", {0, 1}, [&] { typeTime(Change::IDC_START, 3.0f); },
+         [&] { Pick(Change::IDC_DURATIONS, Change::kFirstNoteValue + 2); }, {-1, 2, -1}, {3, 2, 5},
+         {{3, 2}, {3, 2}}},
+        {"to applied, start typed", {0}, [&] { Type(m_page, Change::IDC_TO, "100"); },
+         [&] { typeTime(Change::IDC_START, 3.0f); }, {3, 1, 4}, {3, 1, 4}, {{3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_selection.RemoveAll();
+        for (int i : c.marks)
+            m_selection.AddTail(m_cresc[i]);
+        const std::vector<float> ends = Ends(m_cresc[0]);
+        ASSERT_EQ(ends.size(), 2u);
+        Show(m_page);
+        const QString to = Text(m_page, Change::IDC_TO);
+        c.apply();
+        ASSERT_TRUE(m_page.onApply());
+        const std::vector<float> appliedEnds = Ends(m_cresc[0]);
+        Show(m_page);
+        const QString applied = Text(m_page, Change::IDC_TO);
+        c.type();
+        for (const bool undo : {true, false}) {
+            if (undo)
+                Undo();
+            else
+                m_doc.OnEditRedo();
+            m_page.OnUpdate(500, nullptr);
+            const std::vector<float> times = {shown(Change::IDC_START), shown(Change::IDC_DURATION),
+                                              shown(Change::IDC_STOP)};
+            EXPECT_EQ(times, undo ? c.undone : c.redone) << (undo ? "undone" : "redone");
+            EXPECT_EQ(Text(m_page, Change::IDC_TO), undo ? to : applied);
+            EXPECT_TRUE(m_page.IsModified());
+        }
+        ASSERT_TRUE(m_page.onApply());
+        std::vector<std::vector<float>> after;
+        for (int i : c.marks)
+            after.push_back({Start(m_cresc[i]), Length(m_cresc[i])});
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(Ends(m_cresc[0]), appliedEnds);
+        Undo();
+        Undo();
+        EXPECT_EQ(Start(m_cresc[0]), 2.0f);
+        EXPECT_EQ(Length(m_cresc[0]), 1.0f);
+        EXPECT_EQ(Start(m_cresc[1]), 5.0f);
+        EXPECT_EQ(Ends(m_cresc[0]), ends);
+    }
+}
+
 TEST_F(DynamicPageTest, TheDynamicsMenuBesideFromOrToSetsThatEndOnly)
 {
     Select({m_cresc[0]});

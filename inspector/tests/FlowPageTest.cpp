@@ -150,6 +150,87 @@ TEST_F(FlowPageTest, ApplyWritesWhatTheUserChangedAsOneUndoStep)
     }
 }
 
+// An undo or redo while one field waits to be applied: the fields the user left alone follow the
+// marks, the typed one stays, and Apply writes only it.
+TEST_F(FlowPageTest, UndoAndRedoRefreshTheFieldsAndKeepTheOneBeingTyped)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> marks;
+        std::function<void(FlowPageTest&)> apply;
+        std::function<void(FlowPageTest&)> type;
+        // What the page shows after an undo (true) or the redo (false).
+        std::function<void(FlowPageTest&, bool undo)> shown;
+        std::vector<std::vector<float>> after;
+    };
+    const auto count = [](FlowPageTest& t) {
+        return plat::ui::item<MCSpinEdit>(t.Form(PCsqFlow::kRepeatForm), PCsqFlowRepeatForm::kRepeat)->text();
+    };
+    const auto time = [](FlowPageTest& t, int form) {
+        return plat::ui::item<MCTimeEdit>(t.Form(form), PCsqFlowTimeForm::kTime)->GetTimeValue();
+    };
+    const std::vector<Case> cases = {
+        {"ignore applied, count typed", {0}, [](FlowPageTest& t) { t.IgnoreBox(1)->click(); },
+         [](FlowPageTest& t) { t.TypeText(t.Form(1), PCsqFlowRepeatForm::kRepeat, "3"); },
+         [&](FlowPageTest& t, bool undo) {
+             EXPECT_EQ(t.IgnoreBox(1)->isChecked(), !undo);
+             EXPECT_EQ(count(t), "3");
+         },
+         {{1, 0, 3}, {2, 0, 2}, {3, 1, 1}}},
+        {"count applied, time typed", {0},
+         [](FlowPageTest& t) { t.TypeText(t.Form(1), PCsqFlowRepeatForm::kRepeat, "5"); },
+         [](FlowPageTest& t) { t.TypeTime(t.Form(1), PCsqFlowTimeForm::kTime, MCTime(1.5f)); },
+         [&](FlowPageTest& t, bool undo) {
+             EXPECT_EQ(count(t), undo ? "2" : "5");
+             EXPECT_EQ(time(t, 1), MCTime(1.5f));
+         },
+         {{1.5f, 1, 5}, {2, 0, 2}, {3, 1, 1}}},
+        {"repeats that differ in ignoring: count applied, time typed", {0, 1},
+         [](FlowPageTest& t) { t.TypeText(t.Form(1), PCsqFlowRepeatForm::kRepeat, "4"); },
+         [](FlowPageTest& t) { t.TypeTime(t.Form(1), PCsqFlowTimeForm::kTime, MCTime(1.5f)); },
+         [&](FlowPageTest& t, bool undo) {
+             EXPECT_EQ(count(t), undo ? "2" : "4");
+             EXPECT_EQ(t.IgnoreBox(1)->checkState(), Qt::PartiallyChecked);
+             EXPECT_EQ(time(t, 1), MCTime(1.5f));
+         },
+         {{1.5f, 1, 4}, {1.5f, 0, 4}, {3, 1, 1}}},
+        {"coda: time applied, ignore typed", {2},
+         [](FlowPageTest& t) { t.TypeTime(t.Form(0), PCsqFlowTimeForm::kTime, MCTime(3.5f)); },
+         [](FlowPageTest& t) { t.IgnoreBox(0)->click(); },
+         [&](FlowPageTest& t, bool undo) {
+             EXPECT_EQ(time(t, 0), MCTime(undo ? 3.0f : 3.5f));
+             EXPECT_TRUE(t.IgnoreBox(0)->isChecked());
+         },
+         {{1, 1, 2}, {2, 0, 2}, {3.5f, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_selection.RemoveAll();
+        for (int i : c.marks)
+            m_selection.AddTail(m_marks[size_t(i)]);
+        const auto before = Marks();
+        Show(m_page);
+        c.apply(*this);
+        ASSERT_TRUE(m_page.onApply());
+        Show(m_page);
+        c.type(*this);
+        for (const bool undo : {true, false}) {
+            if (undo)
+                m_doc.OnEditUndo();
+            else
+                m_doc.OnEditRedo();
+            m_page.OnUpdate(500, nullptr);
+            c.shown(*this, undo);
+            EXPECT_TRUE(m_page.IsModified());
+        }
+        ASSERT_TRUE(m_page.onApply());
+        EXPECT_EQ(Marks(), c.after);
+        m_doc.OnEditUndo();
+        m_doc.OnEditUndo();
+        EXPECT_EQ(Marks(), before);
+    }
+}
+
 TEST_F(FlowPageTest, ARepeatCountOutOfRangeIsRefusedAndNothingApplied)
 {
     Select({m_marks[0]});

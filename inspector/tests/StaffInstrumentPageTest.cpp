@@ -212,6 +212,56 @@ TEST_F(StaffInstrumentPageTest, ApplyWritesWhatTheUserChangedAndOneUndoTakesItBa
     }
 }
 
+// An undo or redo while an instrument or channel waits to be applied: what the user left alone
+// follows the staff, the choice stays, and Apply writes only it.
+TEST_F(StaffInstrumentPageTest, UndoAndRedoRefreshWhatWasLeftAloneAndKeepTheChoice)
+{
+    const auto program = [this] {
+        auto* tree = Item<MCProgramTree>(PCsqStaffInstrument::kTree);
+        const MCProgramEntry* entry = tree->GetEntry(tree->currentItem());
+        return entry ? entry->GetProgram() : -1;
+    };
+    const auto channel = [this] { return Item<QComboBox>(PCsqStaffInstrument::kChannel)->currentIndex(); };
+    struct Case {
+        const char* name;
+        std::function<void()> apply;
+        std::function<void()> choose;
+        // The program and channel shown after the undo, then after the redo.
+        std::pair<int, int> undone, redone;
+    };
+    const std::vector<Case> cases = {
+        {"instrument applied, channel chosen", [&] { ChooseInstrument("Church Organ"); },
+         [&] { ChooseCombo(PCsqStaffInstrument::kChannel, 6); }, {0, 6}, {19, 6}},
+        {"channel applied, instrument chosen", [&] { ChooseCombo(PCsqStaffInstrument::kChannel, 6); },
+         [&] { ChooseInstrument("Church Organ"); }, {19, 1}, {19, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show({1});
+        ChooseCombo(PCsqStaffInstrument::kVoice, 1);
+        c.apply();
+        Apply();
+        Show({1});
+        c.choose();
+        for (const bool undo : {true, false}) {
+            if (undo)
+                m_doc.OnEditUndo();
+            else
+                m_doc.OnEditRedo();
+            RunCommands();
+            m_page->OnUpdate(500, nullptr);
+            EXPECT_EQ(std::pair(program(), channel()), undo ? c.undone : c.redone) << (undo ? "undone" : "redone");
+            EXPECT_TRUE(m_page->IsModified());
+        }
+        Apply();
+        EXPECT_EQ(GetVoice(1, 0), (Voice{0, 6, 0, 19}));
+        EXPECT_EQ(GetVoice(1, 1), (Voice{1, 1, 0, 0}));
+        EXPECT_EQ(UndoSteps(), 2);
+        EXPECT_EQ(GetVoice(1, 0), (Voice{0, 1, 0, 0}));
+        m_doc.SetModifiedFlag(0);
+    }
+}
+
 TEST_F(StaffInstrumentPageTest, AVoiceMovedToAnotherOutputKeepsTheInstrumentItShows)
 {
     // Staff 1: the piano on channel 11 of device 0, the organ on voice 1 (which voices 2-7

@@ -206,6 +206,70 @@ TEST_F(StaffPerformTest, WhatTheUserChangesIsWrittenAndWhatTheyLeftStaysEachStaf
     }
 }
 
+// An undo or redo while a size or direction waits to be applied: the one the user left alone
+// (the size with its edits and list) follows the staves, the changed one stays, and Apply writes
+// only it.
+TEST_F(StaffPerformTest, UndoAndRedoRefreshTheFieldLeftAloneAndKeepTheOneBeingChanged)
+{
+    struct Case {
+        const char* name;
+        float first, second;
+        std::function<void()> apply;
+        std::function<void()> change;
+        // Octaves, half steps and interval after the undo, then after the redo; as the interval
+        // "before" stands for what the list showed before the edits, "typed" for what it showed
+        // for the size typed.
+        std::vector<QString> undone, redone;
+        // The direction button after the undo and after the redo.
+        int directionUndone, directionRedone;
+        std::vector<float> after;
+    };
+    const std::vector<Case> cases = {
+        {"direction applied, size typed", 2, 2, [this] { ClickDirection(); },
+         [this] { Type(m_page, Perform::IDC_HALF_STEPS, "5"); }, {"0", "5", "typed"}, {"0", "5", "typed"}, 0, 1,
+         {-5, -5}},
+        {"size applied, direction clicked", 2, 2, [this] { ChooseInterval("Perfect 5th"); },
+         [this] { ClickDirection(); }, {"0", "2", "before"}, {"0", "7", "Perfect 5th"}, 1, 1, {-7, -7}},
+        {"size applied over mixed sizes, direction clicked", 2, 7, [this] { ChooseInterval("Perfect 5th"); },
+         [this] { ClickDirection(); }, {"", "", ""}, {"0", "7", "Perfect 5th"}, 1, 1, {-7, -7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transpose(c.first, c.second);
+        Select({Staff(1), Staff(2)});
+        Show(m_page);
+        const QString listBefore = Intervals()->currentText();
+        c.apply();
+        ASSERT_TRUE(m_page.onApply());
+        Show(m_page);
+        c.change();
+        const QString listChanged = Intervals()->currentText();
+        for (const bool undo : {true, false}) {
+            if (undo)
+                Undo();
+            else
+                m_doc.OnEditRedo();
+            m_page.OnUpdate(500, nullptr);
+            std::vector<QString> expected = undo ? c.undone : c.redone;
+            if (expected[2] == "before")
+                expected[2] = listBefore;
+            else if (expected[2] == "typed")
+                expected[2] = listChanged;
+            EXPECT_EQ((std::vector<QString>{Text(m_page, Perform::IDC_OCTAVES), Text(m_page, Perform::IDC_HALF_STEPS),
+                                            Intervals()->currentText()}),
+                      expected)
+                << (undo ? "undone" : "redone");
+            EXPECT_EQ(Direction()->GetButtonState(), undo ? c.directionUndone : c.directionRedone);
+            EXPECT_TRUE(m_page.IsModified());
+        }
+        ASSERT_TRUE(m_page.onApply());
+        EXPECT_EQ(Transpositions(), c.after);
+        Undo();
+        Undo();
+        EXPECT_EQ(Transpositions(), (std::vector<float>{c.first, c.second}));
+    }
+}
+
 TEST_F(StaffPerformTest, TheListNamesTheIntervalOfTheSizeTyped)
 {
     Transpose(0, 0);

@@ -305,6 +305,80 @@ TEST_F(TempoPageTest, AGradualChangeShowsItsSpanAndTheTempoAtEachEnd)
     EXPECT_EQ(*accel->GetDuration(), MCTime(2.0f));
 }
 
+// An undo or redo while a time or tempo of a gradual change waits to be applied: the fields the
+// user left alone follow the marks, the times the typed one gives follow it from them, the typed
+// one stays, and Apply writes what the page then shows.
+TEST_F(TempoPageTest, UndoAndRedoRefreshTheGradualFormAndKeepTheFieldBeingTyped)
+{
+    AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 100.0f);
+    ECTempo* changes[] = {AddTempo(ECTempo::typeAccelerando, 2.0f, 2.0f),
+                          AddTempo(ECTempo::typeAccelerando, 10.0f, 1.0f)};
+    auto* start = Item<MCTimeEdit>(PCsqTempo::formChange, PCsqTempoChangeForm::IDC_START);
+    auto* duration = Item<MCTimeEdit>(PCsqTempo::formChange, PCsqTempoChangeForm::IDC_DURATION);
+    auto* stop = Item<MCTimeEdit>(PCsqTempo::formChange, PCsqTempoChangeForm::IDC_STOP);
+    auto* to = Item<MCSpinEdit>(PCsqTempo::formChange, PCsqTempoChangeForm::IDC_TO);
+    auto* wholeNote = Item<MCMenuButton>(PCsqTempo::formChange, PCsqTempoChangeForm::IDC_DURATIONS);
+    // A time control's score time in beats, or -1 when it is left blank over marks that differ.
+    const auto shown = [this](MCTimeEdit* edit) {
+        return edit->text().isEmpty() ? -1.0f : PCsqTempo::ScoreTime(&doc, edit->GetTimeValue()).GetSeconds();
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> marks;
+        std::function<void()> apply;
+        std::function<void()> type;
+        // Start, duration and stop shown after the undo, then after the redo.
+        std::vector<float> undone, redone;
+        // Start and length of each mark after Apply.
+        std::vector<std::vector<float>> after;
+    };
+    const std::vector<Case> cases = {
+        {"duration applied, start typed", {0}, [&] { Pick(wholeNote, "Whole Note (&1)"); },
+         [&] { TypeTime(start, MCTime(3.0f)); }, {3, 2, 5}, {3, 4, 7}, {{3, 4}}},
+        {"start applied, stop typed", {0}, [&] { TypeTime(start, MCTime(3.0f)); },
+         [&] { TypeTime(stop, MCTime(8.0f)); }, {2, 6, 8}, {3, 5, 8}, {{3, 5}}},
+        {"start applied to two, duration typed", {0, 1}, [&] { TypeTime(start, MCTime(6.0f)); },
+         [&] { Pick(wholeNote, "Whole Note (&1)"); }, {-1, 4, -1}, {6, 4, 10}, {{6, 4}, {6, 4}}},
+        {"to applied, start typed", {0}, [&] { Type(to, "150"); }, [&] { TypeTime(start, MCTime(3.0f)); },
+         {3, 2, 5}, {3, 2, 5}, {{3, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ECBase*> selected;
+        for (int i : c.marks)
+            selected.push_back(changes[i]);
+        const std::string before = Map();
+        Show(page, selected);
+        const QString toBefore = to->text();
+        c.apply();
+        ASSERT_TRUE(page.onApply());
+        const std::string applied = Map();
+        Show(page, selected);
+        const QString toApplied = to->text();
+        c.type();
+        for (const bool undo : {true, false}) {
+            if (undo)
+                doc.OnEditUndo();
+            else
+                doc.OnEditRedo();
+            page.OnUpdate(500, nullptr);
+            EXPECT_EQ((std::vector<float>{shown(start), shown(duration), shown(stop)}), undo ? c.undone : c.redone)
+                << (undo ? "undone" : "redone");
+            EXPECT_EQ(to->text(), undo ? toBefore : toApplied);
+            EXPECT_TRUE(page.IsModified());
+        }
+        ASSERT_TRUE(page.onApply());
+        std::vector<std::vector<float>> after;
+        for (int i : c.marks)
+            after.push_back({changes[i]->GetTime()->GetSeconds(), changes[i]->GetDuration()->GetSeconds()});
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(to->text(), toApplied);
+        doc.OnEditUndo();
+        doc.OnEditUndo();
+        EXPECT_EQ(Map(), before);
+    }
+}
+
 TEST_F(TempoPageTest, GradualChangesMergeAndOnlyChangedFieldsApply)
 {
     AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 100.0f);
@@ -410,6 +484,57 @@ TEST_F(TempoPageTest, ThePauseSliderAndPercentFollowEachOther)
     ASSERT_TRUE(page.onApply());
     EXPECT_FLOAT_EQ(pause->GetPausePercent(), 40.0f);
     EXPECT_EQ(*pause->GetTime(), MCTime(4.0f));
+}
+
+// An undo or redo while one field of a pause waits to be applied: the other field (and the
+// slider with the percent) follows the pause, the typed one stays, and Apply writes only it.
+TEST_F(TempoPageTest, UndoAndRedoRefreshThePauseAndKeepTheFieldBeingTyped)
+{
+    AddTempo(ECTempo::typeMetronome, 0.0f, 0.0f, 100.0f);
+    ECTempo* pause = AddTempo(ECTempo::typePause, 4.0f, 1.0f);
+    auto* time = Item<MCTimeEdit>(PCsqTempo::formPause, PCsqTempoPauseForm::IDC_TIME);
+    auto* slider = Item<QSlider>(PCsqTempo::formPause, PCsqTempoPauseForm::IDC_SLIDER);
+    auto* percent = Item<MCSpinEdit>(PCsqTempo::formPause, PCsqTempoPauseForm::IDC_PERCENT);
+    for (const bool percentFirst : {true, false}) {
+        SCOPED_TRACE(percentFirst ? "percent applied, time typed" : "time applied, percent typed");
+        Show(page, {pause});
+        if (percentFirst)
+            Type(percent, "250");
+        else
+            TypeTime(time, MCTime(5.0f));
+        ASSERT_TRUE(page.onApply());
+        Show(page, {pause});
+        if (percentFirst)
+            TypeTime(time, MCTime(5.0f));
+        else
+            slider->setValue(250);
+        const QString typedTime = time->text();
+        for (const bool undo : {true, false}) {
+            if (undo)
+                doc.OnEditUndo();
+            else
+                doc.OnEditRedo();
+            page.OnUpdate(500, nullptr);
+            if (percentFirst) {
+                EXPECT_EQ(percent->text(), undo ? "100" : "250");
+                EXPECT_EQ(slider->value(), undo ? 100 : 250);
+                EXPECT_EQ(time->text(), typedTime);
+            } else {
+                EXPECT_EQ(time->GetTimeValue(), MCTime(undo ? 4.0f : 5.0f));
+                EXPECT_EQ(percent->text(), "250");
+                EXPECT_EQ(slider->value(), 250);
+            }
+            EXPECT_TRUE(page.IsModified());
+        }
+        ASSERT_TRUE(page.onApply());
+        EXPECT_EQ(*pause->GetTime(), MCTime(5.0f));
+        EXPECT_FLOAT_EQ(pause->GetPausePercent(), 250.0f);
+        // Back to the pause the case began with, through the history.
+        doc.OnEditUndo();
+        doc.OnEditUndo();
+        EXPECT_EQ(*pause->GetTime(), MCTime(4.0f));
+        EXPECT_FLOAT_EQ(pause->GetPausePercent(), 100.0f);
+    }
 }
 
 TEST_F(TempoPageTest, Screenshots)

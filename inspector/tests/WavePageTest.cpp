@@ -6,6 +6,9 @@
 #include "inspector/pages/PCsqWave.h"
 #include "interface/controls/MCButton.h"
 #include "interface/controls/MCTimeEdit.h"
+#include "notabase/commands/CCEditDuration.h"
+#include "notabase/commands/MCCommandMgr.h"
+#include "notabase/performance/ECPerformance.h"
 #include "platform/media/audio/MemoryAudioSink.h"
 #include "platform/ui/dialog/ItemId.h"
 
@@ -206,6 +209,64 @@ TEST_F(WavePageTest, ATimeBeingTypedSurvivesASwitchOfTheDisplay)
         EXPECT_EQ(*a->GetDuration(), MCTime(2.0f));
         doc.OnEditUndo();
         EXPECT_EQ(*a->GetTime(), MCTime(2.0f));
+    }
+}
+
+// An undo or redo of a clip's new length (as the wave view makes one) while a start or stop
+// waits to be applied: the length follows the clip, the time the typed one gives follows it from
+// that length, the typed one stays, and Apply moves the clip there.
+TEST_F(WavePageTest, UndoAndRedoRefreshTheLengthAndKeepTheTimeBeingTyped)
+{
+    ECWave* a = AddWave(2.0f, 2.0f, one);
+    auto* start = Item<MCTimeEdit>(PCsqWave::IDC_START);
+    auto* duration = Item<MCTimeEdit>(PCsqWave::IDC_DURATION);
+    auto* stop = Item<MCTimeEdit>(PCsqWave::IDC_STOP);
+    const auto score = [this](MCTimeEdit* edit) {
+        MCTime time = edit->GetTimeValue();
+        doc.GetSequence()->NormalizeTime(time);
+        return time.GetSeconds();
+    };
+    struct Case {
+        const char* what;
+        MCTimeEdit* typed;
+        float time;
+        // Start, length and stop shown after the undo, then after the redo.
+        std::vector<float> undone, redone;
+        float applied;
+    };
+    const Case cases[] = {
+        {"a start", start, 5.0f, {5, 2, 7}, {5, 3, 8}, 5.0f},
+        {"a stop", stop, 9.0f, {7, 2, 9}, {6, 3, 9}, 6.0f},
+    };
+    page.OnUpdate(PCsqWave::kHintMusicalDisplay, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        MCCommandMgr::BeginUndo(doc.GetBaseEvent(), "Trim");
+        auto* trim = new CCEditDuration;
+        const MCTime longer(3.0f);
+        trim->EditDuration(a, &longer);
+        trim->SetSynchronous(1);
+        trim->Apply(doc.GetBaseEvent());
+        MCCommandMgr::EndUndo(doc.GetBaseEvent());
+        Show(page, {a});
+        TypeTime(k.typed, MCTime(k.time));
+        for (const bool undo : {true, false}) {
+            if (undo)
+                doc.OnEditUndo();
+            else
+                doc.OnEditRedo();
+            page.OnUpdate(500, nullptr);
+            EXPECT_EQ((std::vector<float>{score(start), score(duration), score(stop)}), undo ? k.undone : k.redone)
+                << (undo ? "undone" : "redone");
+            EXPECT_TRUE(page.IsModified());
+        }
+        ASSERT_TRUE(page.onApply());
+        EXPECT_EQ(*a->GetTime(), MCTime(k.applied));
+        EXPECT_EQ(*a->GetDuration(), MCTime(3.0f));
+        doc.OnEditUndo();
+        doc.OnEditUndo();
+        EXPECT_EQ(*a->GetTime(), MCTime(2.0f));
+        EXPECT_EQ(*a->GetDuration(), MCTime(2.0f));
     }
 }
 
