@@ -575,7 +575,7 @@ TEST_F(DocumentFileTest, ASaveThatFailsSaysWhichFileAndWhyAndKeepsTheChanges)
     const Case cases[] = {
         {"no such folder", File("missing/song.kvd"), 0, DocumentStrings::saveFolderMissing},
         {"a file where the folder should be", File("notes/song.kvd"), 0, DocumentStrings::saveFolderMissing},
-        {"a folder nobody may write in", "/sys/song.kvd", 0, DocumentStrings::saveAccessDenied},
+        {"no permission", File("other.kvd"), EACCES, DocumentStrings::saveAccessDenied},
         {"a full disk", File("other.kvd"), ENOSPC, DocumentStrings::saveDiskFull},
         {"a read-only disk", File("other.kvd"), EROFS, DocumentStrings::saveReadOnlyDisk},
         {"a hardware error", File("other.kvd"), EIO, DocumentStrings::saveHardware},
