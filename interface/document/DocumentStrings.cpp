@@ -59,6 +59,13 @@ constexpr plat::Resources::Entry strings[] = {
     {unknownData, "It holds data that this version of %s does not know."},
     {protectedFile, "It is protected against opening."},
     {replaceNative, "The file, %s, already exists.  Do you want to replace it?"},
+    {saveFolderMissing, "The file, %s, cannot be saved.  The folder it is to go in does not exist."},
+    {saveBadPath, "The file, %s, cannot be saved.  All or part of the path is invalid."},
+    {saveAccessDenied, "The file, %s, cannot be saved.  You do not have permission to write it there."},
+    {saveReadOnlyDisk, "The file, %s, cannot be saved.  The disk it is to go on is read-only."},
+    {saveDiskFull, "The file, %s, cannot be saved.  There is not enough room on the disk."},
+    {saveHardware, "The file, %s, cannot be saved.  There was a hardware error."},
+    {saveOther, "The file, %s, could not be saved."},
 };
 
 const plat::Resources::Registration registration(module, strings);

@@ -55,6 +55,14 @@ enum : uint32_t {
     unknownData = 11808,
     protectedFile = 11809,
     replaceNative = 11810,  // "The file, %s, already exists. ..."
+    // Why a file cannot be saved: each names the file.
+    saveFolderMissing = 11811,
+    saveBadPath = 11812,
+    saveAccessDenied = 11813,
+    saveReadOnlyDisk = 11814,
+    saveDiskFull = 11815,
+    saveHardware = 11816,
+    saveOther = 11817,
 };
 
 // The text of an id of the table; empty for an id it does not hold.

@@ -33,6 +33,7 @@
 #include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -801,27 +802,43 @@ std::string MCOpusDoc::CannotOpenText(const std::string& path, const std::except
     return text;
 }
 
+std::string MCOpusDoc::CannotSaveText(const std::string& path, const std::exception& error)
+{
+    const auto* storage = dynamic_cast<const plat::StorageError*>(&error);
+    uint32_t id = DocumentStrings::saveOther;
+    switch (storage ? storage->error() : 0) {
+    case ENOENT:
+    case ENOTDIR: id = DocumentStrings::saveFolderMissing; break;
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL: id = DocumentStrings::saveBadPath; break;
+    case EACCES:
+    case EPERM: id = DocumentStrings::saveAccessDenied; break;
+    case EROFS: id = DocumentStrings::saveReadOnlyDisk; break;
+    case ENOSPC:
+    case EDQUOT: id = DocumentStrings::saveDiskFull; break;
+    case EIO: id = DocumentStrings::saveHardware; break;
+    default: break;
+    }
+    return plat::format(DocumentStrings::text(id).c_str(), path.c_str());
+}
+
 void MCOpusDoc::ReportSaveLoadException(const std::string& path, const std::exception& error, int saving)
 {
     using Icon = plat::UserPrompt::Icon;
     if (dynamic_cast<const MCUserAbort*>(&error))
         return;
+    const auto* storage = dynamic_cast<const plat::StorageError*>(&error);
     std::string text;
-    if (const auto* storage = dynamic_cast<const plat::StorageError*>(&error)) {
-        switch (storage->cause()) {
-        case plat::StorageError::Cause::locked:
-            text = plat::format(DocumentStrings::text(DocumentStrings::alreadyOpen).c_str(), path.c_str());
-            break;
-        case plat::StorageError::Cause::invalid:
-        case plat::StorageError::Cause::tooLarge:
-            text = CannotOpenText(path, error);
-            break;
-        default:
-            text = error.what();
-            break;
-        }
-    } else if (dynamic_cast<const plat::ArchiveError*>(&error)) {
-        text = saving ? std::string(error.what()) : CannotOpenText(path, error);
+    if (storage && storage->cause() == plat::StorageError::Cause::locked) {
+        text = plat::format(DocumentStrings::text(DocumentStrings::alreadyOpen).c_str(), path.c_str());
+    } else if (saving) {
+        // The system's own wording stays in the trace below.
+        text = CannotSaveText(path, error);
+    } else if ((storage && (storage->cause() == plat::StorageError::Cause::invalid ||
+                            storage->cause() == plat::StorageError::Cause::tooLarge)) ||
+               dynamic_cast<const plat::ArchiveError*>(&error)) {
+        text = CannotOpenText(path, error);
     } else {
         text = error.what();
     }

@@ -125,6 +125,8 @@ public:
     void ReportSaveLoadException(const std::string& path, const std::exception& error, int saving);
     // The message for a file that cannot be read as a document: its name and the reason.
     static std::string CannotOpenText(const std::string& path, const std::exception& error);
+    // The message for a file that could not be saved: its name and, where the system says, why.
+    static std::string CannotSaveText(const std::string& path, const std::exception& error);
 
     // Storage.
     void CreateRootStorage(const std::string& path);

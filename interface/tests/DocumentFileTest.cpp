@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
@@ -558,6 +559,65 @@ TEST_F(DocumentFileTest, ASaveThatFailsPartWayLeavesTheOldFileByteIdentical)
     EXPECT_EQ(readFile(path), old);
     MCOpusDoc::SetSaveDialog({});
     MCOpusDoc::SetWriteProbe(previous);
+}
+
+// A save that fails names the file and says why in words a user can act on; the document keeps
+// its own file, its changes and the music as it was.
+TEST_F(DocumentFileTest, ASaveThatFailsSaysWhichFileAndWhyAndKeepsTheChanges)
+{
+    writeFile(File("notes"), {'x'});
+    struct Case {
+        const char* name;
+        std::string path;
+        int error;  // thrown while writing; 0: the file system's own refusal, -1: not the system's
+        uint32_t says;
+    };
+    const Case cases[] = {
+        {"no such folder", File("missing/song.kvd"), 0, DocumentStrings::saveFolderMissing},
+        {"a file where the folder should be", File("notes/song.kvd"), 0, DocumentStrings::saveFolderMissing},
+        {"no permission", File("other.kvd"), EACCES, DocumentStrings::saveAccessDenied},
+        {"a full disk", File("other.kvd"), ENOSPC, DocumentStrings::saveDiskFull},
+        {"a read-only disk", File("other.kvd"), EROFS, DocumentStrings::saveReadOnlyDisk},
+        {"a hardware error", File("other.kvd"), EIO, DocumentStrings::saveHardware},
+        {"not the system's", File("other.kvd"), -1, DocumentStrings::saveOther},
+    };
+    const std::string own = File("song.kvd");
+    MCOpusDoc doc;
+    FillPiece(doc, 2, 8);
+    doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+    ASSERT_EQ(doc.DoSave(own, 1), 1);
+    const std::vector<uint8_t> file = readFile(own);
+    // A change the failed saves must not lose, kept in a copy to compare with.
+    auto* add = new CCAddTrack;
+    add->AddMidiTrack(0, 1);
+    add->SetSynchronous(1);
+    add->Apply(doc.GetBaseEvent());
+    ASSERT_EQ(doc.DoSave(File("copy.kvd"), 0), 1);
+    ASSERT_NE(readFile(File("copy.kvd")), file);
+    doc.SetModifiedFlag(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompts.Clear();
+        const int error = c.error;
+        const std::string path = c.path;
+        const auto previous = MCOpusDoc::SetWriteProbe([error, path](uint64_t) {
+            if (error > 0)
+                throw plat::StorageError(plat::StorageError::Cause::writeFailed, path, "cannot write", error);
+            if (error < 0)
+                throw std::runtime_error("cannot write");
+        });
+        EXPECT_EQ(doc.DoSave(c.path, 1), 0);
+        MCOpusDoc::SetWriteProbe(previous);
+        ASSERT_EQ(m_prompts.Texts().size(), 1u);
+        EXPECT_EQ(m_prompts.Texts()[0], plat::format(DocumentStrings::text(c.says).c_str(), c.path.c_str()));
+        EXPECT_EQ(doc.GetPathName(), own);
+        EXPECT_EQ(doc.IsModified(), 1);
+        EXPECT_EQ(readFile(own), file);
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"copy.kvd", "notes", "song.kvd"}));
+    ASSERT_EQ(doc.DoSave(own, 1), 1);
+    EXPECT_EQ(doc.IsModified(), 0);
+    EXPECT_EQ(readFile(own), readFile(File("copy.kvd"))) << "the music as it was before the failures";
 }
 
 TEST_F(DocumentFileTest, SavingAMidiDocumentAsksBeforeItBecomesNative)

@@ -37,6 +37,7 @@
 
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -283,6 +284,44 @@ TEST_F(MixerWndTest, AMixerFloatedFromItsDockTakesItsFloatingWidth)
         EXPECT_EQ(LoadIntPreference(CMixerWnd::kSection, "FloatWidth", -1), kept);
         mixer->DockControlBar(Qt::BottomDockWidgetArea);
         QApplication::processEvents();
+    }
+}
+
+// Floated from a dock at the foot of the screen, the mixer starts where the dock was: made
+// taller there by a larger layout, it moves up rather than past the bottom of the screen.
+TEST_F(MixerWndTest, AFloatingMixerStaysOnTheScreen)
+{
+    MakePiece(4, 4);
+    SaveIntPreference(CMixerWnd::kSection, "Layout", CMixerWnd::mini);
+    MakeMixer();
+    const QRect screen = frame->screen()->availableGeometry();
+    frame->move(screen.left(), screen.bottom() + 1 - frame->frameGeometry().height());
+    QApplication::processEvents();
+    struct Case {
+        const char* name;
+        int floatedIn;
+        int then;
+    };
+    const Case cases[] = {
+        {"mini, then full", CMixerWnd::mini, CMixerWnd::full},
+        {"normal, then full", CMixerWnd::normal, CMixerWnd::full},
+        {"mini, then normal", CMixerWnd::mini, CMixerWnd::normal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mixer->DockControlBar(Qt::BottomDockWidgetArea);
+        mixer->onCommand(CMixerWnd::kMiniButton + c.floatedIn);
+        QApplication::processEvents();
+        // Its float button leaves it where it was docked.
+        mixer->FloatControlBar(mixer->mapToGlobal(QPoint(0, 0)));
+        QApplication::processEvents();
+        ASSERT_TRUE(mixer->isFloating());
+        mixer->onCommand(CMixerWnd::kMiniButton + c.then);
+        QApplication::processEvents();
+        const QRect placed = mixer->frameGeometry();
+        EXPECT_GE(placed.height(), mixer->GetBarHeight());
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                             << placed.height() << " on " << screen.width() << "x" << screen.height();
     }
 }
 

@@ -44,6 +44,7 @@
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QThread>
@@ -262,6 +263,8 @@ QSize CMixerWnd::CalcDynamicLayout(int length, unsigned mode) const
 void CMixerWnd::resizeEvent(QResizeEvent* event)
 {
     MCToolWnd::resizeEvent(event);
+    // Floated where it was docked, or grown by a taller layout, it stays on the screen.
+    KeepOnScreen();
     // Until the floating window has its floating width, its sizes are the dock's.
     if (!(m_flags & 1) || !isFloating() || !m_floatSized || !Body())
         return;
@@ -285,6 +288,20 @@ void CMixerWnd::TakeFloatWidth()
         return;
     m_floatSized = true;
     resize(width() + m_floatWidth - Body()->width(), height());
+    KeepOnScreen();
+}
+
+void CMixerWnd::KeepOnScreen()
+{
+    const QScreen* display = screen();
+    if (!isFloating() || !display)
+        return;
+    const QRect area = display->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QPoint to(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+                    std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    if (to != frame.topLeft())
+        move(to);
 }
 
 void CMixerWnd::KeepFloatWidthSoon()

@@ -145,6 +145,9 @@ private:
     void StopKeepWidthTimer();
     // Gives the window that has just floated the floating width.
     void TakeFloatWidth();
+    // Moves the floating window up or left as far as it sticks out of the screen's available
+    // area; one larger than the area keeps its top left corner on it.
+    void KeepOnScreen();
 
     static int s_nMixerMode;
 

@@ -63,7 +63,7 @@ StorageError::Cause causeOf(int error)
 StorageError errnoError(int error, const std::string& path, const char* operation)
 {
     return StorageError(causeOf(error), path,
-                        std::string(operation) + " " + path + ": " + std::strerror(error));
+                        std::string(operation) + " " + path + ": " + std::strerror(error), error);
 }
 
 // A descriptor closed when it goes, unless released.
@@ -245,12 +245,14 @@ private:
     static const std::string& writable(const std::string& path)
     {
         if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-            throw StorageError(StorageError::Cause::accessDenied, path, "cannot write " + path + ": it is read-only");
+            throw StorageError(StorageError::Cause::accessDenied, path, "cannot write " + path + ": it is read-only",
+                               EACCES);
         return path;
     }
     StorageError failure(const char* what) const
     {
-        return StorageError(StorageError::Cause::writeFailed, m_path, what + m_path + ": " + std::strerror(errno));
+        const int error = errno;
+        return StorageError(StorageError::Cause::writeFailed, m_path, what + m_path + ": " + std::strerror(error), error);
     }
 
     std::string m_path;

@@ -20,16 +20,20 @@ public:
         writeFailed,   // the new file could not be written; the old one is untouched
     };
 
-    StorageError(Cause cause, std::string path, const std::string& what)
-        : std::runtime_error(what), m_cause(cause), m_path(std::move(path))
+    StorageError(Cause cause, std::string path, const std::string& what, int error = 0)
+        : std::runtime_error(what), m_cause(cause), m_path(std::move(path)), m_error(error)
     {
     }
     Cause cause() const { return m_cause; }
     const std::string& path() const { return m_path; }
+    // The system's error number behind the failure, so callers can tell the user why in their
+    // own words; 0 when the failure was not the system's.
+    int error() const { return m_error; }
 
 private:
     Cause m_cause;
     std::string m_path;
+    int m_error;
 };
 
 }  // namespace plat

@@ -46,6 +46,10 @@ std::string CPrefsDevices::MissingDevicesText(int type)
         return "No sound output was found, so audio tracks cannot be played. Check that the computer has a "
                "sound device and that no other program holds it, then start Quavix again.";
     }
+    if (type == 3) {
+        return "No sound input was found, so audio cannot be recorded. Check that the computer has a sound "
+               "input and that no other program holds it, then start Quavix again.";
+    }
     if (!sound) {
         return "No MIDI output was found. The built-in synthesizer plays through the computer's sound output, "
                "and there is none Quavix can use; no MIDI port is connected either. Music cannot be heard "

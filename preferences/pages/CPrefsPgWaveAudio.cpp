@@ -19,6 +19,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <tuple>
 
 PLAT_IMPLEMENT_DYNCREATE(CPrefsPgWaveAudio, CPrefsPageBase)
 
@@ -34,22 +35,24 @@ CPrefsPgWaveAudio::CPrefsPgWaveAudio() : CPrefsPageBase("WAV Audio")
     auto* output = new QGroupBox("Playback", this);
     auto* outputLayout = new QGridLayout(output);
     outputLayout->addWidget(CPrefsControls::Placeholder(output, kOutputDevice), 0, 0, 1, 2);
-    outputLayout->addWidget(CPrefsControls::Label(output, "Format:"), 1, 0);
+    outputLayout->addWidget(CPrefsControls::NoDevicesLine(output, kNoOutputs), 1, 0, 1, 2);
+    outputLayout->addWidget(CPrefsControls::Label(output, "Format:"), 2, 0);
     auto* outputFormat = new QComboBox(output);
     plat::ui::setItemId(outputFormat, kOutputFormat);
     for (int format = 0; format < CWaveFormats::kCount; ++format)
         outputFormat->addItem(QString::fromStdString(CWaveFormats::PageText(format)), format);
-    outputLayout->addWidget(outputFormat, 1, 1);
-    outputLayout->addWidget(CPrefsControls::Placeholder(output, kTest, "TESTWAVE"), 2, 0, Qt::AlignLeft);
+    outputLayout->addWidget(outputFormat, 2, 1);
+    outputLayout->addWidget(CPrefsControls::Placeholder(output, kTest, "TESTWAVE"), 3, 0, Qt::AlignLeft);
     outputLayout->setColumnStretch(1, 1);
     auto* input = new QGroupBox("Recording", this);
     auto* inputLayout = new QGridLayout(input);
     inputLayout->addWidget(CPrefsControls::Placeholder(input, kInputDevice), 0, 0, 1, 2);
-    inputLayout->addWidget(CPrefsControls::Label(input, "Format:"), 1, 0);
+    inputLayout->addWidget(CPrefsControls::NoDevicesLine(input, kNoInputs), 1, 0, 1, 2);
+    inputLayout->addWidget(CPrefsControls::Label(input, "Format:"), 2, 0);
     auto* inputFormat = new QComboBox(input);
     plat::ui::setItemId(inputFormat, kInputFormat);
-    inputLayout->addWidget(inputFormat, 1, 1);
-    inputLayout->addWidget(CPrefsControls::Check(input, "Match playback format", kMatch), 2, 0, 1, 2);
+    inputLayout->addWidget(inputFormat, 2, 1);
+    inputLayout->addWidget(CPrefsControls::Check(input, "Match playback format", kMatch), 3, 0, 1, 2);
     inputLayout->setColumnStretch(1, 1);
     // The input formats, filled in once the page is made, are some of the output's: the recording
     // half of the page, the narrower, keeps room for the widest of them.
@@ -74,13 +77,16 @@ CPrefsPgWaveAudio::CPrefsPgWaveAudio() : CPrefsPageBase("WAV Audio")
 
 void CPrefsPgWaveAudio::OnInitDialog()
 {
-    for (auto [id, type] : {std::pair{kOutputDevice, 4}, std::pair{kInputDevice, 3}}) {
+    for (auto [id, line, type] :
+         {std::tuple{kOutputDevice, kNoOutputs, 4}, std::tuple{kInputDevice, kNoInputs, 3}}) {
         auto* list = new MCDeviceList(this);
         list->SubclassDeviceList(id, this, type, 0);
         connect(list, &QListWidget::currentRowChanged, this, [this] {
             if (!m_loading)
                 setModified(true);
         });
+        // An empty list says why there is nothing to choose.
+        CPrefsControls::ShowNoDevices(this, line, id, type);
     }
     CPrefsControls::AttachTestButton(this, kTest, 0xFF0000);
     auto* count = new MCSpinEdit(this);

@@ -16,7 +16,8 @@ class PREFERENCES_API CPrefsPgWaveAudio : public CPrefsPageBase {
 public:
     static constexpr int kTemplate = 8570;
     static constexpr int kTest = 8571, kOutputDevice = 8572, kOutputFormat = 8573, kInputDevice = 8575,
-                         kInputFormat = 8576, kMatch = 8577, kTrackCount = 8578, kAutomatic = 8579;
+                         kInputFormat = 8576, kMatch = 8577, kTrackCount = 8578, kAutomatic = 8579,
+                         kNoOutputs = 8574, kNoInputs = 8583;
     // The format an empty choice reads as.
     static constexpr int kDefaultFormat = 9;
 

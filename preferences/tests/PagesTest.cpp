@@ -776,6 +776,37 @@ TEST_F(WaveAudioPageTest, BothFormatBoxesShowTheirFormatsWhole)
     }
 }
 
+// The test devices have a sound output and no sound input: the empty list says why, the other
+// shows its device alone.
+TEST_F(WaveAudioPageTest, AnEmptyDeviceListSaysWhy)
+{
+    struct Case {
+        int list;
+        int line;
+        int devices;
+        const char* says;
+    };
+    const Case cases[] = {
+        {CPrefsPgWaveAudio::kOutputDevice, CPrefsPgWaveAudio::kNoOutputs, 1, nullptr},
+        {CPrefsPgWaveAudio::kInputDevice, CPrefsPgWaveAudio::kNoInputs, 0, "No sound input was found"},
+    };
+    OnePage one(CPrefsPgWaveAudio::classObject);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ASSERT_NE(one.item<MCDeviceList>(c.list), nullptr);
+        EXPECT_EQ(one.item<MCDeviceList>(c.list)->count(), c.devices);
+        auto* line = one.item<QLabel>(c.line);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->isVisible(), c.says != nullptr);
+        if (c.says) {
+            EXPECT_TRUE(line->text().startsWith(c.says)) << line->text().toStdString();
+        }
+    }
+    EXPECT_FALSE(Screenshot(one.sheet(), "prefs-wave-no-input").empty());
+    one.sheet().accept();
+    EXPECT_EQ(LoadIntPreference("Sequencer\\WaveAudio", "Default Output Device", -1), 0) << "the page still saves";
+}
+
 TEST_F(WaveAudioPageTest, TheInputFormatsFollowTheOutputsRate)
 {
     struct Case {
