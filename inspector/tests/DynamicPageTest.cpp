@@ -141,12 +141,7 @@ TEST_F(DynamicPageTest, UndoAndRedoRefreshTheValueAndKeepTheTimeBeingTyped)
     time->OnChange();
     const QString typed = time->text();
     for (const bool undo : {true, false}) {
-        if (undo)
-            Undo();
-        else
-            m_doc.OnEditRedo();
-        // The inspector passes every state on to its pages.
-        m_page.OnUpdate(500, nullptr);
+        documenttest::UndoOrRedo(m_doc, m_page, undo);
         EXPECT_EQ(Text(m_page, Const::IDC_VALUE), undo ? "80" : "100");
         EXPECT_EQ(time->text(), typed);
         EXPECT_TRUE(m_page.IsModified());
@@ -299,11 +294,7 @@ TEST_F(DynamicPageTest, UndoAndRedoRefreshTheGradualFormAndKeepTheFieldBeingType
         const QString applied = Text(m_page, Change::IDC_TO);
         c.type();
         for (const bool undo : {true, false}) {
-            if (undo)
-                Undo();
-            else
-                m_doc.OnEditRedo();
-            m_page.OnUpdate(500, nullptr);
+            documenttest::UndoOrRedo(m_doc, m_page, undo);
             const std::vector<float> times = {shown(Change::IDC_START), shown(Change::IDC_DURATION),
                                               shown(Change::IDC_STOP)};
             EXPECT_EQ(times, undo ? c.undone : c.redone) << (undo ? "undone" : "redone");

@@ -134,11 +134,7 @@ TEST_F(EnvelopePageTest, UndoAndRedoRefreshTheNameAndKeepTheCommentBeingTyped)
     Comment()->selectAll();
     QTest::keyClicks(Comment(), "Slower");
     for (const bool undo : {true, false}) {
-        if (undo)
-            m_doc.OnEditUndo();
-        else
-            m_doc.OnEditRedo();
-        m_page.OnUpdate(500, nullptr);
+        documenttest::UndoOrRedo(m_doc, m_page, undo);
         EXPECT_EQ(Name()->text(), undo ? "Tempo" : "Pace");
         EXPECT_EQ(Comment()->toPlainText(), "Slower");
         EXPECT_TRUE(m_page.IsModified());

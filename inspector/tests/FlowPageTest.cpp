@@ -215,11 +215,7 @@ TEST_F(FlowPageTest, UndoAndRedoRefreshTheFieldsAndKeepTheOneBeingTyped)
         Show(m_page);
         c.type(*this);
         for (const bool undo : {true, false}) {
-            if (undo)
-                m_doc.OnEditUndo();
-            else
-                m_doc.OnEditRedo();
-            m_page.OnUpdate(500, nullptr);
+            documenttest::UndoOrRedo(m_doc, m_page, undo);
             c.shown(*this, undo);
             EXPECT_TRUE(m_page.IsModified());
         }

@@ -130,11 +130,7 @@ TEST_F(AccentPageTest, UndoAndRedoRefreshTheFactorLeftAloneAndKeepTheOneBeingTyp
     Show(m_page);
     Type(m_page, PCsqAccent::IDC_VELOCITY, "90");
     for (const bool undo : {true, false}) {
-        if (undo)
-            Undo();
-        else
-            m_doc.OnEditRedo();
-        m_page.OnUpdate(500, nullptr);
+        documenttest::UndoOrRedo(m_doc, m_page, undo);
         EXPECT_EQ(Text(m_page, PCsqAccent::IDC_DURATION), undo ? "125" : "150");
         EXPECT_EQ(Text(m_page, PCsqAccent::IDC_VELOCITY), "90");
         EXPECT_TRUE(m_page.IsModified());
@@ -252,12 +248,7 @@ TEST_F(ControlChangePageTest, UndoAndRedoRefreshTheValueAndKeepTheTimeBeingTyped
     ChangeTime(m_page, PCsqControlChange::IDC_TIME, 5.0f);
     const QString typed = Text(m_page, PCsqControlChange::IDC_TIME);
     for (const bool undo : {true, false}) {
-        if (undo)
-            Undo();
-        else
-            m_doc.OnEditRedo();
-        // The inspector passes every state on to its pages.
-        m_page.OnUpdate(500, nullptr);
+        documenttest::UndoOrRedo(m_doc, m_page, undo);
         EXPECT_EQ(Text(m_page, PCsqControlChange::IDC_VALUE), undo ? "100" : "90");
         EXPECT_EQ(Text(m_page, PCsqControlChange::IDC_TIME), typed);
         EXPECT_TRUE(m_page.IsModified());
@@ -350,11 +341,7 @@ TEST_F(PitchBendPageTest, UndoAndRedoRefreshTheBendAndKeepTheTimeBeingTyped)
     ChangeTime(m_page, PCsqPitchBend::IDC_TIME, 6.0f);
     const QString typed = Text(m_page, PCsqPitchBend::IDC_TIME);
     for (const bool undo : {true, false}) {
-        if (undo)
-            Undo();
-        else
-            m_doc.OnEditRedo();
-        m_page.OnUpdate(500, nullptr);
+        documenttest::UndoOrRedo(m_doc, m_page, undo);
         EXPECT_EQ(Text(m_page, PCsqPitchBend::IDC_VALUE), undo ? "0" : "300");
         EXPECT_EQ(Text(m_page, PCsqPitchBend::IDC_TIME), typed);
         EXPECT_TRUE(m_page.IsModified());

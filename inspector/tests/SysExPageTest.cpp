@@ -164,11 +164,7 @@ TEST_F(SysExPageTest, UndoAndRedoRefreshTheNameAndKeepTheBytesBeingTyped)
     Show(page, {a});
     TypeData("f0 41 f7");
     for (const bool undo : {true, false}) {
-        if (undo)
-            doc.OnEditUndo();
-        else
-            doc.OnEditRedo();
-        page.OnUpdate(500, nullptr);
+        documenttest::UndoOrRedo(doc, page, undo);
         EXPECT_EQ(Name()->text(), undo ? "Reset" : "Init");
         EXPECT_EQ(Data()->toPlainText(), "f0 41 f7");
         EXPECT_TRUE(page.IsModified());

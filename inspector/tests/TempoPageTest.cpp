@@ -242,12 +242,7 @@ TEST_F(TempoPageTest, UndoAndRedoRefreshTheTempoAndKeepTheTimeBeingTyped)
     TypeTime(time, MCTime(3.0f));
     const QString typed = time->text();
     for (const bool undo : {true, false}) {
-        if (undo)
-            doc.OnEditUndo();
-        else
-            doc.OnEditRedo();
-        // The inspector passes every state on to its pages.
-        page.OnUpdate(500, nullptr);
+        documenttest::UndoOrRedo(doc, page, undo);
         EXPECT_EQ(bpm->text(), undo ? "100" : "120");
         EXPECT_EQ(time->text(), typed);
         EXPECT_TRUE(page.IsModified());
@@ -357,11 +352,7 @@ TEST_F(TempoPageTest, UndoAndRedoRefreshTheGradualFormAndKeepTheFieldBeingTyped)
         const QString toApplied = to->text();
         c.type();
         for (const bool undo : {true, false}) {
-            if (undo)
-                doc.OnEditUndo();
-            else
-                doc.OnEditRedo();
-            page.OnUpdate(500, nullptr);
+            documenttest::UndoOrRedo(doc, page, undo);
             EXPECT_EQ((std::vector<float>{shown(start), shown(duration), shown(stop)}), undo ? c.undone : c.redone)
                 << (undo ? "undone" : "redone");
             EXPECT_EQ(to->text(), undo ? toBefore : toApplied);
@@ -510,11 +501,7 @@ TEST_F(TempoPageTest, UndoAndRedoRefreshThePauseAndKeepTheFieldBeingTyped)
             slider->setValue(250);
         const QString typedTime = time->text();
         for (const bool undo : {true, false}) {
-            if (undo)
-                doc.OnEditUndo();
-            else
-                doc.OnEditRedo();
-            page.OnUpdate(500, nullptr);
+            documenttest::UndoOrRedo(doc, page, undo);
             if (percentFirst) {
                 EXPECT_EQ(percent->text(), undo ? "100" : "250");
                 EXPECT_EQ(slider->value(), undo ? 100 : 250);

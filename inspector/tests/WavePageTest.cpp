@@ -251,11 +251,7 @@ TEST_F(WavePageTest, UndoAndRedoRefreshTheLengthAndKeepTheTimeBeingTyped)
         Show(page, {a});
         TypeTime(k.typed, MCTime(k.time));
         for (const bool undo : {true, false}) {
-            if (undo)
-                doc.OnEditUndo();
-            else
-                doc.OnEditRedo();
-            page.OnUpdate(500, nullptr);
+            documenttest::UndoOrRedo(doc, page, undo);
             EXPECT_EQ((std::vector<float>{score(start), score(duration), score(stop)}), undo ? k.undone : k.redone)
                 << (undo ? "undone" : "redone");
             EXPECT_TRUE(page.IsModified());

@@ -125,4 +125,16 @@ protected:
     PromptLog m_prompts;
 };
 
+// Takes the document's last step back (undo) or forward again, and passes the state on to the
+// page as the inspector passes on every state.
+template <class Page>
+void UndoOrRedo(MCOpusDoc& doc, Page& page, bool undo)
+{
+    if (undo)
+        doc.OnEditUndo();
+    else
+        doc.OnEditRedo();
+    page.OnUpdate(500, nullptr);
+}
+
 }  // namespace documenttest
