@@ -77,8 +77,6 @@ public:
 
     int GetCount() const { return m_count; }
     bool IsEmpty() const { return m_count == 0; }
-    // Asks the processor for the line a walk from the head starts with, ahead of the walk.
-    [[gnu::always_inline]] void PrefetchHead() const { __builtin_prefetch(&m_head); }
     // Counts every node linked in or taken out (modulo 2^32): a position or an index taken
     // from the list holds for as long as the count is what it was then.
     uint32_t GetChangeCount() const { return m_changes; }

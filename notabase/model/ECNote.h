@@ -40,15 +40,15 @@ public:
     // one (inverse non-zero), through the duration functions when they are set.
     static MCTime ScaleDuration(MCTime* duration, int inverse);
 
-    // Asks the processor for the lines that playing the note reads (its type, the head of its
-    // marks, its time, voice/track word and duration), ahead of a walk that will reach it. A
-    // note spans four or five lines and only these are read; on a piece larger than the caches
-    // each would otherwise be a wait on memory. Nothing is read here. Always inlined: a call
-    // that only prefetches may be dropped as having no effect.
+    // Asks the processor for the lines that playing the note reads (its type and flags, its
+    // time, voice/track word and duration), ahead of a walk that will reach it. A note spans
+    // four or five lines and only these are read (its marks only when its flags say it has
+    // some); on a piece larger than the caches each would otherwise be a wait on memory.
+    // Nothing is read here. Always inlined: a call that only prefetches may be dropped as
+    // having no effect.
     [[gnu::always_inline]] void PrefetchPlayed() const
     {
         __builtin_prefetch(this);
-        prefetchChildren();
         prefetchTimeVoiceTrack();
         __builtin_prefetch(&m_duration);
         __builtin_prefetch(reinterpret_cast<const char*>(&m_duration + 1) - 1);

@@ -50,8 +50,6 @@ protected:
     ECWithChild() = default;
     ECWithChild(const ECWithChild& other);
 
-    // Asks for the line where a walk of the children starts.
-    [[gnu::always_inline]] void prefetchChildren() const { m_children.PrefetchHead(); }
     // Null for an element that keeps none: its child list is searched from the tail.
     virtual ChildFinger* childFinger() const { return nullptr; }
     // AddChild with the node put before `before` (null: at the tail) instead of by time, for an

@@ -62,7 +62,9 @@ void DCsqNote::GetEventData(CSeqEventList& list, CSequence* sequence)
                         DCsqTrack::GetTrackData(owner, 1, sequence), time ? *time : MCTime::TimeZero(),
                         word ? *word : MCVoiceTrack());
     // The marks under the note (accents and the like) act on its event through their filters.
-    if (!sequence->IgnoreFilters()) {
+    // Most notes have none: the element's flags, on the line already read for its type, say so
+    // without a read of its child list, which on a large piece would be a wait on memory per note.
+    if (!sequence->IgnoreFilters() && (owner->GetFlags() & ECBase::flagHasChildren)) {
         if (MCEventList* children = owner->GetChildren()) {
             for (ECBase* child : *children) {
                 auto* data = plat::dynamicDowncast<DCsqBase>(child->GetData(0, 1));
