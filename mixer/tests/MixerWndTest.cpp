@@ -171,25 +171,31 @@ void KeepMixerAt(QByteArray& state, QPoint at)
     place << qint32(at.x()) << qint32(at.y());
 }
 
-// Has the display report the mixer's window at the screen's top left corner as the window is
-// shown, before it is on the screen, as it does at times under a reparenting window manager
-// that takes the window into a frame of its own before it puts that frame in place.
-class CornerReport : public QObject {
+// Has the display report the mixer's window at report's place or size as the window is
+// shown, before it is on the screen, as it does at times under a reparenting window manager:
+// the corner of the frame the manager takes the window into before it puts that frame in
+// place, or the size the window had before the one it was last given.
+class ShownReport : public QObject {
 public:
-    explicit CornerReport(CMixerWnd*& mixer) : m_mixer(mixer) { qApp->installEventFilter(this); }
-    ~CornerReport() override { qApp->removeEventFilter(this); }
-    CornerReport(const CornerReport&) = delete;
-    CornerReport& operator=(const CornerReport&) = delete;
+    ShownReport(CMixerWnd*& mixer, std::function<void(QWindow&)> report)
+        : m_mixer(mixer), m_report(std::move(report))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShownReport() override { qApp->removeEventFilter(this); }
+    ShownReport(const ShownReport&) = delete;
+    ShownReport& operator=(const ShownReport&) = delete;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && m_mixer && watched == m_mixer->windowHandle())
-            m_mixer->windowHandle()->setPosition(0, 0);
+            m_report(*m_mixer->windowHandle());
         return false;
     }
 
 private:
     CMixerWnd*& m_mixer;
+    std::function<void(QWindow&)> m_report;
 };
 
 TEST_F(MixerWndTest, ItDocksAtTheBottomOnlyAndShowsTheActiveDocument)
@@ -439,9 +445,9 @@ TEST_F(MixerWndTest, AFloatingMixerComesBackWhereItWasWhenTheProgramEnded)
         }
         const QPoint ended = mixer->pos();
         {
-            std::optional<CornerReport> report;
+            std::optional<ShownReport> report;
             if (c.reportedAtCorner)
-                report.emplace(mixer);
+                report.emplace(mixer, [](QWindow& window) { window.setPosition(0, 0); });
             Restart();
         }
         ASSERT_TRUE(mixer->isFloating());
@@ -450,6 +456,33 @@ TEST_F(MixerWndTest, AFloatingMixerComesBackWhereItWasWhenTheProgramEnded)
         Restart();
         EXPECT_EQ(mixer->pos(), ended);
     }
+}
+
+// The floating width stays the mixer's when the display reports an older, wider size as the
+// frame shows the mixer again: the mixer keeps the width the user gave it, in the window and in
+// the settings.
+TEST_F(MixerWndTest, AFloatingMixerKeepsItsWidthWhenTheDisplayReportsAnOlderSize)
+{
+    MakePiece(4, 4);
+    MakeMixer();
+    const int strip = CTrackStrip::GetStripSize().width();
+    const int kept = CMixerWnd::SnapWidth(CMixerWnd::kSnapBase + 8 * strip, strip, CMasterArea::GetMasterSize().width());
+    SaveIntPreference(CMixerWnd::kSection, "FloatWidth", kept);
+    mixer->LoadPrefs(CMixerWnd::kSection);
+    mixer->FloatControlBar(QPoint(40, 200));
+    QApplication::processEvents();
+    ASSERT_EQ(mixer->Body()->width(), kept);
+    const int older = mixer->width() + 4 * strip;
+    {
+        const ShownReport report(mixer, [older](QWindow& window) { window.resize(older, window.height()); });
+        Restart();
+    }
+    ASSERT_TRUE(mixer->isFloating());
+    QApplication::processEvents();
+    timers.advance(2 * CMixerWnd::kKeepWidthMs);
+    EXPECT_EQ(mixer->Body()->width(), kept);
+    EXPECT_EQ(mixer->GetFloatWidth(), kept);
+    EXPECT_EQ(LoadIntPreference(CMixerWnd::kSection, "FloatWidth", -1), kept);
 }
 
 // A kept place off the screen (a screen that is gone) brings the mixer back on the screen,

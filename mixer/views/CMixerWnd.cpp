@@ -275,6 +275,16 @@ void CMixerWnd::resizeEvent(QResizeEvent* event)
     // Until the floating window has its floating width, its sizes are the dock's.
     if (!(m_flags & 1) || !isFloating() || !m_floatSized || !Body())
         return;
+    // Like a place, a size the display reports before the window is on the screen can answer
+    // an older request (the dock's size the mixer floated with): the user has not resized the
+    // window, so the floating width is asked for again instead of being taken from it.
+    if (const QWindow* window = windowHandle(); event->spontaneous() && window && !window->isExposed()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isFloating() && Body())
+                resize(width() + m_floatWidth - Body()->width(), height());
+        });
+        return;
+    }
     // A floating mixer shows whole strips: its width snaps once the user has let it go.
     const int body = Body()->width();
     const int snapped = CalcDynamicLayout(body, LM_HORZ).width();
