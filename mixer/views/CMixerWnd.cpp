@@ -313,7 +313,7 @@ void CMixerWnd::TakeFloatWidth(bool fromDock)
         const QRect frame = frameGeometry();
         const QRect bars = MenuAndToolBarArea();
         if ((frame.left() <= display.left() || frame.top() <= display.top()) && frame.intersects(bars))
-            move(frame.left(), bars.bottom() + 1);
+            move(pos() + QPoint(0, bars.bottom() + 1 - frame.top()));
     }
     KeepOnScreen(fromDock);
 }
