@@ -1,7 +1,8 @@
-// The mixer window: its layout modes and width snapping, following the document through the
-// states it hears (command batches that add, remove, order and rename staves among them), the
-// meter poll and the MIDI-in lamp on the manual clock, and strips heard at the MIDI output
-// while a piece plays, with pictures of the three layouts playing.
+// The mixer window: its layout modes and width snapping, where a floating mixer is placed and
+// where it comes back after a restart, following the document through the states it hears
+// (command batches that add, remove, order and rename staves among them), the meter poll and
+// the MIDI-in lamp on the manual clock, and strips heard at the MIDI output while a piece
+// plays, with pictures of the three layouts playing.
 
 #include "mixer/tests/MixerTestSupport.h"
 
@@ -35,17 +36,24 @@
 #include "platform/ui/timer/UiTimers.h"
 #include "sequencer/states/SCPerform.h"
 
+#include <QDataStream>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -70,14 +78,48 @@ protected:
     void SetUp() override
     {
         MixerTest::SetUp();
-        frame = std::make_unique<QMainWindow>();
-        mdi = new QWidget;
-        frame->setCentralWidget(mdi);
-        frame->resize(900, 600);
+        MakeFrame();
         states.forward = [this](long code, SCBase* state) {
             if (mixer)
                 mixer->OnUpdate(code, state);
         };
+    }
+    // The main window; with bars, with a menu bar and a toolbar above the MDI area and a status
+    // bar below it, at the screen's top left.
+    void MakeFrame()
+    {
+        frame = std::make_unique<QMainWindow>();
+        mdi = new QWidget;
+        frame->setCentralWidget(mdi);
+        frame->resize(900, 600);
+        if (bars) {
+            frame->menuBar()->addMenu("File");
+            QToolBar* transport = frame->addToolBar("Transport");
+            transport->setObjectName("Transport");
+            transport->addAction("Play");
+            frame->statusBar()->showMessage("Ready");
+            frame->move(frame->screen()->availableGeometry().topLeft());
+        }
+    }
+    // The program ends, its frame keeping its layout, and starts again from that layout (as
+    // edit leaves it).
+    void Restart(const std::function<void(QByteArray&)>& edit = {})
+    {
+        QByteArray state = frame->saveState();
+        if (edit)
+            edit(state);
+        mixer = nullptr;
+        frame.reset();
+        MakeFrame();
+        MakeMixer();
+        frame->restoreState(state);
+        QApplication::processEvents();
+    }
+    // The band of the frame's menu bar and toolbar, in screen coordinates.
+    QRect FrameBars() const
+    {
+        const QPoint top = frame->mapToGlobal(QPoint(0, 0));
+        return {top, QPoint(top.x() + frame->width() - 1, mdi->mapToGlobal(QPoint(0, 0)).y() - 1)};
     }
     void TearDown() override
     {
@@ -108,9 +150,52 @@ protected:
     // The display tick the mixer shares with the frame's other displays.
     std::shared_ptr<plat::ui::DisplayTick> tick = std::make_shared<plat::ui::DisplayTick>();
     mixertest::StateRecord states;
+    bool bars = false;
     std::unique_ptr<QMainWindow> frame;
     QWidget* mdi = nullptr;
     CMixerWnd* mixer = nullptr;
+};
+
+// Changes the kept place of the floating mixer in a frame's kept layout to at, as a layout kept
+// on a larger desktop has it: the dock's name is followed by its flags, its x and its y.
+void KeepMixerAt(QByteArray& state, QPoint at)
+{
+    // The name in the layout's sixteen-bit characters, high byte first.
+    QByteArray name;
+    for (const char letter : std::string_view("Mixer"))
+        name.append('\0').append(letter);
+    const qsizetype found = state.indexOf(name);
+    ASSERT_GE(found, 0);
+    QDataStream place(&state, QIODevice::ReadWrite);
+    place.device()->seek(found + name.size() + 1);
+    place << qint32(at.x()) << qint32(at.y());
+}
+
+// Has the display report the mixer's window at report's place or size as the window is
+// shown, before it is on the screen, as it does at times under a reparenting window manager:
+// the corner of the frame the manager takes the window into before it puts that frame in
+// place, or the size the window had before the one it was last given.
+class ShownReport : public QObject {
+public:
+    ShownReport(CMixerWnd*& mixer, std::function<void(QWindow&)> report)
+        : m_mixer(mixer), m_report(std::move(report))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShownReport() override { qApp->removeEventFilter(this); }
+    ShownReport(const ShownReport&) = delete;
+    ShownReport& operator=(const ShownReport&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_mixer && watched == m_mixer->windowHandle())
+            m_report(*m_mixer->windowHandle());
+        return false;
+    }
+
+private:
+    CMixerWnd*& m_mixer;
+    std::function<void(QWindow&)> m_report;
 };
 
 TEST_F(MixerWndTest, ItDocksAtTheBottomOnlyAndShowsTheActiveDocument)
@@ -288,15 +373,18 @@ TEST_F(MixerWndTest, AMixerFloatedFromItsDockTakesItsFloatingWidth)
 }
 
 // Floated from a dock at the foot of the screen, the mixer starts where the dock was: made
-// taller there by a larger layout, it moves up rather than past the bottom of the screen.
+// taller there by a larger layout, it moves up rather than past the bottom of the screen, and
+// far enough not to hide the main window's status bar.
 TEST_F(MixerWndTest, AFloatingMixerStaysOnTheScreen)
 {
     MakePiece(4, 4);
     SaveIntPreference(CMixerWnd::kSection, "Layout", CMixerWnd::mini);
+    frame->statusBar()->showMessage("Ready");
     MakeMixer();
     const QRect screen = frame->screen()->availableGeometry();
     frame->move(screen.left(), screen.bottom() + 1 - frame->frameGeometry().height());
     QApplication::processEvents();
+    const QRect statusBar(frame->statusBar()->mapToGlobal(QPoint(0, 0)), frame->statusBar()->size());
     struct Case {
         const char* name;
         int floatedIn;
@@ -322,6 +410,118 @@ TEST_F(MixerWndTest, AFloatingMixerStaysOnTheScreen)
         EXPECT_GE(placed.height(), mixer->GetBarHeight());
         EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
                                              << placed.height() << " on " << screen.width() << "x" << screen.height();
+        // The status bar's text stays in sight.
+        EXPECT_FALSE(placed.intersects(statusBar)) << placed.bottom() << " over the status bar at " << statusBar.top();
+    }
+}
+
+// A floating mixer comes back where it was when the program ended: also when the display
+// reported it at the screen's corner while the frame showed it again, but not over a place the
+// user moved it to once it was on the screen.
+TEST_F(MixerWndTest, AFloatingMixerComesBackWhereItWasWhenTheProgramEnded)
+{
+    MakePiece(4, 4);
+    const QPoint left(40, 200);
+    struct Case {
+        const char* name;
+        bool reportedAtCorner;
+        std::optional<QPoint> movedTo;
+    };
+    const Case cases[] = {
+        {"reported at the corner as it was shown again", true, std::nullopt},
+        {"moved by the user once on the screen", false, QPoint(60, 240)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFrame();
+        MakeMixer();
+        mixer->FloatControlBar(left);
+        QApplication::processEvents();
+        ASSERT_EQ(mixer->pos(), left);
+        if (c.movedTo) {
+            mixer->windowHandle()->setPosition(*c.movedTo);
+            QApplication::processEvents();
+            ASSERT_NE(mixer->pos(), left);
+        }
+        const QPoint ended = mixer->pos();
+        {
+            std::optional<ShownReport> report;
+            if (c.reportedAtCorner)
+                report.emplace(mixer, [](QWindow& window) { window.setPosition(0, 0); });
+            Restart();
+        }
+        ASSERT_TRUE(mixer->isFloating());
+        EXPECT_EQ(mixer->pos(), ended);
+        // Where it stayed is the place the frame keeps.
+        Restart();
+        EXPECT_EQ(mixer->pos(), ended);
+    }
+}
+
+// The floating width stays the mixer's when the display reports an older, wider size as the
+// frame shows the mixer again: the mixer keeps the width the user gave it, in the window and in
+// the settings.
+TEST_F(MixerWndTest, AFloatingMixerKeepsItsWidthWhenTheDisplayReportsAnOlderSize)
+{
+    MakePiece(4, 4);
+    MakeMixer();
+    const int strip = CTrackStrip::GetStripSize().width();
+    const int kept = CMixerWnd::SnapWidth(CMixerWnd::kSnapBase + 8 * strip, strip, CMasterArea::GetMasterSize().width());
+    SaveIntPreference(CMixerWnd::kSection, "FloatWidth", kept);
+    mixer->LoadPrefs(CMixerWnd::kSection);
+    mixer->FloatControlBar(QPoint(40, 200));
+    QApplication::processEvents();
+    ASSERT_EQ(mixer->Body()->width(), kept);
+    const int older = mixer->width() + 4 * strip;
+    {
+        const ShownReport report(mixer, [older](QWindow& window) { window.resize(older, window.height()); });
+        Restart();
+    }
+    ASSERT_TRUE(mixer->isFloating());
+    QApplication::processEvents();
+    timers.advance(2 * CMixerWnd::kKeepWidthMs);
+    EXPECT_EQ(mixer->Body()->width(), kept);
+    EXPECT_EQ(mixer->GetFloatWidth(), kept);
+    EXPECT_EQ(LoadIntPreference(CMixerWnd::kSection, "FloatWidth", -1), kept);
+}
+
+// A kept place off the screen (a screen that is gone) brings the mixer back on the screen,
+// clear of the main window's menu bar and toolbar, where a click meant for a toolbar button
+// would land on the mixer; a kept place on the screen stays as it was.
+TEST_F(MixerWndTest, AFloatingMixerKeptOffTheScreenComesBackOnItClearOfTheMenuAndToolBars)
+{
+    MakePiece(4, 4);
+    bars = true;
+    struct Case {
+        const char* name;
+        std::optional<QPoint> kept;
+    };
+    const Case cases[] = {
+        {"above and left of the screen", QPoint(-3000, -3000)},
+        {"left of the screen, at the height of the bars", QPoint(-3000, 10)},
+        {"right of and below the screen", QPoint(5000, 5000)},
+        {"on the screen", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFrame();
+        MakeMixer();
+        mixer->FloatControlBar(QPoint(30, 250));
+        QApplication::processEvents();
+        ASSERT_TRUE(mixer->isFloating());
+        const QPoint ended = mixer->pos();
+        Restart([&c](QByteArray& state) {
+            if (c.kept)
+                KeepMixerAt(state, *c.kept);
+        });
+        ASSERT_TRUE(mixer->isFloating());
+        const QRect screen = frame->screen()->availableGeometry();
+        const QRect placed = mixer->frameGeometry();
+        if (!c.kept) {
+            EXPECT_EQ(mixer->pos(), ended);
+        }
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y();
+        EXPECT_FALSE(placed.intersects(FrameBars())) << placed.top() << " over bars ending at " << FrameBars().bottom();
     }
 }
 

@@ -43,12 +43,16 @@
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -122,11 +126,14 @@ CMixerWnd::CMixerWnd(QWidget* mainFrame, QWidget* parent, std::shared_ptr<plat::
     setObjectName("Mixer");
     InitToolLayout(mainFrame, kDialogId);
     // Floated out of its dock, the window keeps the dock's size at first: it takes its own
-    // floating width once it is a window of its own.
+    // floating width once it is a window of its own. The frame restores a floating mixer
+    // hidden; its float button and a drag float a shown one.
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
         m_floatSized = false;
-        if (floating)
-            QTimer::singleShot(0, this, [this] { TakeFloatWidth(); });
+        if (floating) {
+            const bool fromDock = isVisible();
+            QTimer::singleShot(0, this, [this, fromDock] { TakeFloatWidth(fromDock); });
+        }
     });
 }
 
@@ -268,6 +275,16 @@ void CMixerWnd::resizeEvent(QResizeEvent* event)
     // Until the floating window has its floating width, its sizes are the dock's.
     if (!(m_flags & 1) || !isFloating() || !m_floatSized || !Body())
         return;
+    // Like a place, a size the display reports before the window is on the screen can answer
+    // an older request (the dock's size the mixer floated with): the user has not resized the
+    // window, so the floating width is asked for again instead of being taken from it.
+    if (const QWindow* window = windowHandle(); event->spontaneous() && window && !window->isExposed()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isFloating() && Body())
+                resize(width() + m_floatWidth - Body()->width(), height());
+        });
+        return;
+    }
     // A floating mixer shows whole strips: its width snaps once the user has let it go.
     const int body = Body()->width();
     const int snapped = CalcDynamicLayout(body, LM_HORZ).width();
@@ -282,26 +299,61 @@ void CMixerWnd::resizeEvent(QResizeEvent* event)
     }
 }
 
-void CMixerWnd::TakeFloatWidth()
+void CMixerWnd::TakeFloatWidth(bool fromDock)
 {
     if (!isFloating() || !Body())
         return;
     m_floatSized = true;
     resize(width() + m_floatWidth - Body()->width(), height());
-    KeepOnScreen();
+    if (!fromDock && screen()) {
+        // The frame pulls a kept place that is off the screen in to the screen's edge; at the
+        // top left that is over the main window's menu bar and toolbars, where a click meant
+        // for a toolbar button lands on the mixer.
+        const QRect display = screen()->geometry();
+        const QRect frame = frameGeometry();
+        const QRect bars = MenuAndToolBarArea();
+        if ((frame.left() <= display.left() || frame.top() <= display.top()) && frame.intersects(bars))
+            move(pos() + QPoint(0, bars.bottom() + 1 - frame.top()));
+    }
+    KeepOnScreen(fromDock);
 }
 
-void CMixerWnd::KeepOnScreen()
+void CMixerWnd::KeepOnScreen(bool placing)
 {
     const QScreen* display = screen();
     if (!isFloating() || !display)
         return;
-    const QRect area = display->availableGeometry();
+    QRect area = display->availableGeometry();
     const QRect frame = frameGeometry();
+    if (!placing && area.contains(frame))
+        return;
+    // Over the status bar the mixer would hide what the bar says.
+    const QRect bar = StatusBarArea();
+    if (bar.left() <= frame.right() && bar.right() >= frame.left() && bar.top() > area.top() + frame.height() &&
+        bar.top() <= area.bottom())
+        area.setBottom(bar.top() - 1);
     const QPoint to(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
                     std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
     if (to != frame.topLeft())
         move(to);
+}
+
+QRect CMixerWnd::StatusBarArea() const
+{
+    const QMainWindow* frame = Frame();
+    const auto* bar = frame ? frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!bar || !bar->isVisible())
+        return {};
+    return {bar->mapToGlobal(QPoint(0, 0)), bar->size()};
+}
+
+QRect CMixerWnd::MenuAndToolBarArea() const
+{
+    const QMainWindow* frame = Frame();
+    if (!frame || !m_mdi || !m_mdi->isVisible())
+        return {};
+    const QPoint top = frame->mapToGlobal(QPoint(0, 0));
+    return {top, QPoint(top.x() + frame->width() - 1, m_mdi->mapToGlobal(QPoint(0, 0)).y() - 1)};
 }
 
 void CMixerWnd::KeepFloatWidthSoon()
@@ -838,8 +890,25 @@ unsigned CMixerWnd::OnHelpHitTest() const
     return kHelpContext;
 }
 
+void CMixerWnd::moveEvent(QMoveEvent* event)
+{
+    MCToolWnd::moveEvent(event);
+    if (!isFloating())
+        return;
+    // A reparenting window manager can make the display report a window it is just taking on
+    // at the corner of its new frame, before it puts that frame in place: the window stays
+    // where it was shown, but the frame would keep the reported place and restore it there.
+    // Nobody moves a window that is not on the screen yet, so such a report is taken back.
+    const QWindow* window = windowHandle();
+    if (!event->spontaneous())
+        m_placedAt = pos();
+    else if (isVisible() && window && !window->isExposed() && pos() != m_placedAt)
+        move(m_placedAt);
+}
+
 void CMixerWnd::showEvent(QShowEvent* event)
 {
+    m_placedAt = pos();
     MCToolWnd::showEvent(event);
     StartTrackTimer();
 }

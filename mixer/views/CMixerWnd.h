@@ -7,6 +7,9 @@
 #include "platform/ui/dialog/ControlNotice.h"
 #include "platform/ui/timer/DisplayTick.h"
 
+#include <QPoint>
+#include <QRect>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -35,7 +38,8 @@ class SCCommand;
 // so both paint in one pass), and lights the master section's MIDI-in lamp while MIDI
 // comes in. Its layout mode (shared by all mixers) and its floating width are kept under
 // "Components\Mixer" once the user has chosen them (the width when a resizing has come to
-// rest), and again when the mixer goes.
+// rest), and again when the mixer goes. A floating mixer is placed on the screen, clear of the
+// main window's status bar, and the frame's layout brings it back where it was.
 //
 // Threads: everything runs on the interface thread but the MIDI input monitor, which runs on
 // the input device's thread and only queues the lamp's lighting to the interface thread.
@@ -120,6 +124,7 @@ public:
     bool onUpdateCommand(uint32_t id, plat::ui::CommandState& state) override;
 
 protected:
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -143,11 +148,20 @@ private:
     // resizes many times a second, and every write rewrites the settings file.
     void KeepFloatWidthSoon();
     void StopKeepWidthTimer();
-    // Gives the window that has just floated the floating width.
-    void TakeFloatWidth();
+    // Gives the window that has just floated the floating width. One floated out of its dock
+    // (fromDock) is placed clear of the main window's status bar; one the frame put back at
+    // its kept place, pulled in to the screen's edge because that place was off the screen,
+    // is placed below the main window's menu bar and toolbars.
+    void TakeFloatWidth(bool fromDock);
     // Moves the floating window up or left as far as it sticks out of the screen's available
-    // area; one larger than the area keeps its top left corner on it.
-    void KeepOnScreen();
+    // area; one larger than the area keeps its top left corner on it. When it has to move, or
+    // when the mixer places it (placing), it also keeps clear of the main window's status bar
+    // if it fits above it.
+    void KeepOnScreen(bool placing = false);
+    // The main window's visible status bar and the band of its menu bar and toolbars above the
+    // MDI area, in screen coordinates; empty without them.
+    QRect StatusBarArea() const;
+    QRect MenuAndToolBarArea() const;
 
     static int s_nMixerMode;
 
@@ -172,6 +186,8 @@ private:
     uint32_t m_keepWidthTimer = 0;
     // Whether the floating window has been given the floating width since it floated.
     bool m_floatSized = false;
+    // Where the floating window was last shown or put by the program.
+    QPoint m_placedAt;
     int m_barHeight = 0;
     mutable QSize m_dockedSize;
 };
