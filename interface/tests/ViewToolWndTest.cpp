@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,56 @@ TEST_F(ViewToolWindowTest, FloatsWhereItWasSavedAndCaptionsItselfFromItsString)
     MCToolWnd loose(&frame);  // no parent: stays as it is
     loose.LoadPrefs("Tool");
     EXPECT_FALSE(loose.isVisible());
+}
+
+// Under a window manager that takes a new window into a frame of its own, the display may
+// report the window at the screen's corner as it is shown, before the frame is in place, and
+// send nothing when the frame then goes where the window was put. The tool window stays where
+// it was put and keeps that place; a move once it is on the screen is the user's and is kept.
+TEST_F(ViewToolWindowTest, APlaceReportedBeforeItIsOnTheScreenIsNotKept)
+{
+    class ShownAtCorner : public QObject {
+    public:
+        explicit ShownAtCorner(MCToolWnd& tool) : m_tool(tool) { qApp->installEventFilter(this); }
+        ~ShownAtCorner() override { qApp->removeEventFilter(this); }
+        ShownAtCorner(const ShownAtCorner&) = delete;
+        ShownAtCorner& operator=(const ShownAtCorner&) = delete;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched == m_tool.windowHandle())
+                m_tool.windowHandle()->setPosition(0, 0);
+            return false;
+        }
+
+    private:
+        MCToolWnd& m_tool;
+    };
+
+    QWidget frame;
+    frame.setGeometry(100, 100, 600, 400);
+    frame.show();
+    SaveIntPreference("Tool", "x", 250);
+    SaveIntPreference("Tool", "y", 260);
+    MCToolWnd tool(&frame);
+    tool.InitToolLayout(&frame, 5100);
+    {
+        const ShownAtCorner report(tool);
+        tool.LoadPrefs("Tool");
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(tool.frameGeometry().topLeft(), QPoint(250, 260));
+    tool.SavePrefs("Tool");
+    EXPECT_EQ(LoadIntPreference("Tool", "x", -1), 250);
+    EXPECT_EQ(LoadIntPreference("Tool", "y", -1), 260);
+
+    tool.windowHandle()->setPosition(300, 320);
+    QApplication::processEvents();
+    const QPoint moved = tool.frameGeometry().topLeft();
+    ASSERT_NE(moved, QPoint(250, 260));
+    tool.SavePrefs("Tool");
+    EXPECT_EQ(LoadIntPreference("Tool", "x", -1), moved.x());
+    EXPECT_EQ(LoadIntPreference("Tool", "y", -1), moved.y());
+    tool.setParent(nullptr);
 }
 
 TEST_F(ViewToolWindowTest, DocksOnlyInTheAreasItAllows)

@@ -13,7 +13,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMoveEvent>
 #include <QPixmap>
+#include <QShowEvent>
+#include <QWindow>
 
 namespace {
 
@@ -211,6 +214,29 @@ bool MCToolWnd::triggerFrameShortcut(const QKeyEvent* event) const
         }
     }
     return false;
+}
+
+void MCToolWnd::moveEvent(QMoveEvent* event)
+{
+    QDockWidget::moveEvent(event);
+    if (!isFloating())
+        return;
+    // A reparenting window manager can make the display report a window it is just taking on
+    // at the corner of its new frame, before it puts that frame in place: the window stays
+    // where it was shown, but its kept place would be the reported one, and it would come back
+    // there. Nobody moves a window that is not on the screen yet, so such a report is taken
+    // back.
+    const QWindow* window = windowHandle();
+    if (!event->spontaneous())
+        m_placedAt = pos();
+    else if (isVisible() && window && !window->isExposed() && pos() != m_placedAt)
+        move(m_placedAt);
+}
+
+void MCToolWnd::showEvent(QShowEvent* event)
+{
+    m_placedAt = pos();
+    QDockWidget::showEvent(event);
 }
 
 void MCToolWnd::keyPressEvent(QKeyEvent* event)

@@ -16,7 +16,8 @@ class SCBase;
 // only in the areas it allows (none unless it says so), captions itself from the string of
 // its id, hears every state the frame hears, answers help requests with the status text of
 // its context, lets the shortcuts of its frame act first, and hands system keys (Alt with a
-// key) to its owner, whose menus they are meant for.
+// key) to its owner, whose menus they are meant for. A floating one stays where it was shown
+// when the display reports it elsewhere before it is on the screen.
 //
 // A derived tool window puts its controls on Body() (the dock's widget) and sizes itself
 // through CalcFixedLayout and CalcDynamicLayout.
@@ -90,6 +91,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     QSize m_sizeDefault{100, 100};
 
@@ -97,4 +100,6 @@ private:
     // Triggers the enabled action of the parent's frame whose shortcut the key is.
     bool triggerFrameShortcut(const QKeyEvent* event) const;
     QWidget* m_owner;
+    // Where the floating window was last shown or put by the program.
+    QPoint m_placedAt;
 };

@@ -45,7 +45,6 @@
 #include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QMenu>
-#include <QMoveEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -890,25 +889,8 @@ unsigned CMixerWnd::OnHelpHitTest() const
     return kHelpContext;
 }
 
-void CMixerWnd::moveEvent(QMoveEvent* event)
-{
-    MCToolWnd::moveEvent(event);
-    if (!isFloating())
-        return;
-    // A reparenting window manager can make the display report a window it is just taking on
-    // at the corner of its new frame, before it puts that frame in place: the window stays
-    // where it was shown, but the frame would keep the reported place and restore it there.
-    // Nobody moves a window that is not on the screen yet, so such a report is taken back.
-    const QWindow* window = windowHandle();
-    if (!event->spontaneous())
-        m_placedAt = pos();
-    else if (isVisible() && window && !window->isExposed() && pos() != m_placedAt)
-        move(m_placedAt);
-}
-
 void CMixerWnd::showEvent(QShowEvent* event)
 {
-    m_placedAt = pos();
     MCToolWnd::showEvent(event);
     StartTrackTimer();
 }

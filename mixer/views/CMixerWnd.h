@@ -7,7 +7,6 @@
 #include "platform/ui/dialog/ControlNotice.h"
 #include "platform/ui/timer/DisplayTick.h"
 
-#include <QPoint>
 #include <QRect>
 
 #include <array>
@@ -124,7 +123,6 @@ public:
     bool onUpdateCommand(uint32_t id, plat::ui::CommandState& state) override;
 
 protected:
-    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -186,8 +184,6 @@ private:
     uint32_t m_keepWidthTimer = 0;
     // Whether the floating window has been given the floating width since it floated.
     bool m_floatSized = false;
-    // Where the floating window was last shown or put by the program.
-    QPoint m_placedAt;
     int m_barHeight = 0;
     mutable QSize m_dockedSize;
 };
