@@ -192,7 +192,7 @@ void BM_ChangeDurationOfSelectedNotes(benchmark::State& state)
     state.SetComplexityN(notes);
 }
 BENCHMARK(BM_ChangeDurationOfSelectedNotes)
-    ->ArgsProduct({{500, 1000, 2000}, {0, 1}})
+    ->ArgsProduct({{2000, 8000, 32000}, {0, 1}})
     ->ArgNames({"notes", "longer"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
