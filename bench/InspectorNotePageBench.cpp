@@ -8,7 +8,8 @@
 // Then a new duration picked on the note page for every note of a selection and applied, at
 // three sizes: shorter, which moves nothing, or longer, which (after the warning, answered yes)
 // moves the later notes of each staff on by what the notes before them grew, each note once;
-// and undone.
+// and undone. And a new velocity typed for every note of a selection and applied, at three
+// sizes, and undone.
 #include "app/dialogs/CSelectEventsDlg.h"
 #include "bench/BenchProfile.h"
 #include "bench/BenchWidgetMain.h"
@@ -17,6 +18,7 @@
 #include "inspector/views/CInspector.h"
 #include "inspector/views/CPropertiesWnd.h"
 #include "interface/controls/MCCheckList.h"
+#include "interface/controls/MCSpinEdit.h"
 #include "interface/document/MCOpusDoc.h"
 #include "notabase/commands/CCAddTrack.h"
 #include "notabase/model/ECNote.h"
@@ -192,10 +194,48 @@ void BM_ChangeDurationOfSelectedNotes(benchmark::State& state)
     state.SetComplexityN(notes);
 }
 BENCHMARK(BM_ChangeDurationOfSelectedNotes)
-    ->ArgsProduct({{500, 1000, 2000}, {0, 1}})
+    ->ArgsProduct({{2000, 8000, 32000}, {0, 1}})
     ->ArgNames({"notes", "longer"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Every note of the piece selected and shown on the note page, a new velocity typed and applied,
+// then undone.
+void BM_ChangeVelocityOfSelectedNotes(benchmark::State& state)
+{
+    const int notes = static_cast<int>(state.range(0));
+    ShownPiece shown(notes);
+    MCOpusDoc& doc = shown.doc();
+    CPropertiesWnd& inspector = shown.inspector();
+    {
+        CSelectEventsDlg dialog(&doc);
+        CheckNotesOnly(dialog);
+        dialog.accept();
+    }
+    QApplication::processEvents();
+    auto* page = dynamic_cast<PCsqNote*>(inspector.GetInspector()->ActivePage());
+    auto* velocity = page ? plat::ui::item<MCSpinEdit>(page, PCsqNote::kVelocity) : nullptr;
+    if (!velocity || doc.GetSelection().GetCount() != notes) {
+        state.SkipWithError("the notes are not selected and shown");
+    } else {
+        for (auto _ : state) {
+            velocity->SetIndeterminate(false);
+            velocity->setText("64");
+            velocity->OnChange();
+            page->onApply();
+            QApplication::processEvents();
+            state.PauseTiming();
+            auto* data = static_cast<DCsqNote*>(doc.GetSelection().GetTail()->GetData(0, 1));
+            if (data->GetNoteOnData().GetDataByte2() != 64)
+                state.SkipWithError("the new velocity was not applied");
+            doc.OnEditUndo();
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * notes);
+}
+BENCHMARK(BM_ChangeVelocityOfSelectedNotes)->Arg(2000)->Arg(8000)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,20 +1,35 @@
 // Edits that take in a whole large piece, each at three sizes so that the growth of the cost
 // with the piece shows (a fourfold piece should cost about fourfold): a selection of every
 // note deleted and the delete undone, every note moved a piece's length later (which appends
-// as many bars) with its undo and redo, half the bars taken out of the middle, and the points
-// of a controller curve and the marks of a tempo map deleted and put back, wholly or a run in
-// the middle. Pieces of 4 staves of quarter notes with a sequence over them, as in the program.
+// as many bars) with its undo and redo, half the bars taken out of the middle, bars put in at
+// the start with their undo and redo, every note put in another voice with its undo and redo,
+// every note copied, deleted and pasted back with both undone, the piece let go of as a closed
+// document lets go of it, and the points of a controller curve and the marks of a tempo map
+// deleted and put back, wholly or a run in the middle. Pieces of 4 staves of quarter notes with
+// a sequence over them, as in the program. Then every other staff of a piece of many staves
+// taken out at once, as Remove Staves does.
 
 #include "bench/BenchEditedPiece.h"
+#include "notabase/commands/CCAddMeasure.h"
+#include "notabase/commands/CCCopy.h"
+#include "notabase/commands/CCEdit.h"
+#include "notabase/commands/CCEditItem.h"
 #include "notabase/commands/CCEditTime.h"
+#include "notabase/commands/CCPaste.h"
 #include "notabase/commands/CCRemoveMeasure.h"
+#include "notabase/commands/CCRemoveTrack.h"
+#include "notabase/commands/CommandIds.h"
 #include "notabase/model/ECMeter.h"
 #include "notabase/model/ECMeterEnv.h"
 #include "notabase/model/ECPitchBend.h"
 #include "notabase/model/ECPitchBendEnv.h"
+#include "platform/core/MemoryClipboard.h"
+#include "platform/core/RefPtr.h"
 #include "sequencer/envelopes/CMidiEnvelopeMgr.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -139,6 +154,83 @@ void BM_RemoveHalfTheBars(benchmark::State& state)
 }
 BENCHMARK(BM_RemoveHalfTheBars)->Arg(10000)->Arg(40000)->Arg(160000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
 
+// Add Measures of four bars before the first; then Undo, Redo, Undo.
+void BM_InsertBarsAtTheStart(benchmark::State& state)
+{
+    Piece piece(Piece::Content::notes, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        MCCommandList commands;
+        auto* add = static_cast<CCAddMeasure*>(commands.GetCommand(CommandIds::CCAddMeasure, &CCAddMeasure::classObject));
+        add->SetInsertCount(4);
+        add->SetInsertIndex(0);
+        piece.apply(commands, "Add Measure");
+        piece.undo();
+        piece.redo();
+        piece.undo();
+        idle(state);
+    }
+    count(state);
+}
+BENCHMARK(BM_InsertBarsAtTheStart)->Arg(10000)->Arg(40000)->Arg(160000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Every note into voice 3; then Undo, Redo, Undo.
+void BM_ChangeTheVoiceOfAllNotes(benchmark::State& state)
+{
+    Piece piece(Piece::Content::notes, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto* edit = new CCEdit;
+        for (ECBase* note : piece.selection())
+            edit->EditEvent(note)->GetNewEvent()->SetVoice(3);
+        MCCommandList commands;
+        commands.AddTail(edit);
+        piece.apply(commands, "Edit");
+        piece.undo();
+        piece.redo();
+        piece.undo();
+        idle(state);
+    }
+    count(state);
+}
+BENCHMARK(BM_ChangeTheVoiceOfAllNotes)->Arg(10000)->Arg(40000)->Arg(160000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Copy of every note, Delete, Paste, then both undone.
+void BM_CopyDeleteAndPasteAllNotes(benchmark::State& state)
+{
+    plat::MemoryClipboard clipboard;
+    const plat::Clipboard::ScopedInstall installed(clipboard);
+    Piece piece(Piece::Content::notes, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        plat::RefPtr<CCCopy> copy(new CCCopy);
+        copy->CopyEvents(&piece.selection());
+        copy->SetSynchronous(1);
+        copy->Apply(piece.performance());
+        piece.deleteSelection();
+        MCCommandList commands;
+        commands.AddTail(new CCPaste);
+        piece.apply(commands, "Paste");
+        piece.undo();
+        piece.undo();
+        idle(state);
+    }
+    count(state);
+}
+BENCHMARK(BM_CopyDeleteAndPasteAllNotes)->Arg(10000)->Arg(40000)->Arg(160000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The piece, with a delete and its undo in its history, let go of with its sequence.
+void BM_LetGoOfThePiece(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto piece = std::make_unique<Piece>(Piece::Content::notes, static_cast<int>(state.range(0)));
+        piece->deleteSelection();
+        piece->undo();
+        state.ResumeTiming();
+        piece.reset();
+    }
+    count(state);
+}
+BENCHMARK(BM_LetGoOfThePiece)->Arg(10000)->Arg(40000)->Arg(160000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
+
 // Delete, then Undo, of every point of a pitch bend curve, or of the run in its middle half.
 void BM_DeleteCurveAndUndo(benchmark::State& state)
 {
@@ -160,5 +252,29 @@ void BM_DeleteTempoMarksAndUndo(benchmark::State& state)
     deleteAndUndo(state, piece);
 }
 BENCHMARK(BM_DeleteTempoMarksAndUndo)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every other staff of a piece of 16 to 256 staves, each holding 200 quarter notes, taken out
+// in one removal, staff 1 first.
+void BM_RemoveEveryOtherStaff(benchmark::State& state)
+{
+    const int staves = static_cast<int>(state.range(0));
+    constexpr float kQuarters = 200.0f;
+    BenchEditedPiece piece(staves, kQuarters);
+    piece.piece().AddNotes(0.0f, kQuarters, 1.0f / static_cast<float>(staves), 1.0f, false);
+    piece.attachSequence();
+    for (auto _ : state) {
+        MCEventList chosen;
+        for (int track = 1; track <= staves; track += 2)
+            chosen.AddTail(piece.performance()->GetConductor()->GetTrack(ECConductor::staffTrack, track, 0));
+        auto* remove = new CCRemoveTrack;
+        remove->Remove(&chosen);
+        remove->SetSynchronous(1);
+        remove->Apply(piece.performance());
+        idle(state);
+    }
+    state.SetItemsProcessed(state.iterations() * staves);
+    state.SetComplexityN(staves);
+}
+BENCHMARK(BM_RemoveEveryOtherStaff)->Arg(16)->Arg(64)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -70,15 +70,17 @@ std::optional<CNoteShifts::Key> CNoteShifts::KeyOf(ECBase* note)
 CNoteShifts::Member& CNoteShifts::CatchUp(Voice& voice, size_t index)
 {
     Member& member = voice.members[index];
-    // The same additions, in the same order, as moving the note once per edit.
-    while (member.taken < voice.moves.size() && voice.moves[member.taken].from <= index) {
-        const Move& move = voice.moves[member.taken];
-        member.time = member.time + move.shift;
-        if (!(member.time > MCTime::TimeZero()))
-            member.time = MCTime::TimeZero();
-        member.lastMove = move.sequence;
-        ++member.taken;
-    }
+    // The moves it has not taken start with those that reach it, since their from never
+    // decreases; it takes them at once, ending where moving it once per edit leaves it.
+    const auto untaken = voice.moves.begin() + static_cast<std::ptrdiff_t>(member.taken);
+    const auto beyond = std::upper_bound(untaken, voice.moves.end(), index,
+                                         [](size_t at, const Move& move) { return at < move.from; });
+    const auto taken = static_cast<size_t>(beyond - voice.moves.begin());
+    if (taken == member.taken)
+        return member;
+    member.time = MCTime(voice.shifts.Apply(member.time.GetSeconds(), member.taken, taken));
+    member.lastMove = voice.moves[taken - 1].sequence;
+    member.taken = taken;
     return member;
 }
 
@@ -114,7 +116,8 @@ bool CNoteShifts::SetDuration(ECBase* note, const MCTime& played, const MCTime& 
         return true;
     if (shift < MCTime::TimeZero())
         return false;
-    voice.moves.push_back({shift, voice.cursor, ++m_sequence});
+    voice.moves.push_back({voice.cursor, ++m_sequence});
+    voice.shifts.Add(shift.GetSeconds());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inspector/pages/CShiftSums.h"
 #include "notabase/values/MCTime.h"
 
 #include <cstddef>
@@ -53,13 +54,13 @@ private:
         size_t lastMove = 0;
     };
     struct Move {
-        MCTime shift;
         size_t from = 0;  // the first member it moves
         size_t sequence = 0;
     };
     struct Voice {
         std::vector<Member> members;
         std::vector<Move> moves;  // their from never decreases
+        CShiftSums shifts;        // by how much each of the moves moves its members
         size_t cursor = 0;        // the members before it start no later than the last edit
     };
     using Key = std::tuple<const ECBase*, int, int>;

@@ -6,6 +6,8 @@
 #include "notabase/score/ECConductor.h"
 #include "notabase/score/ECTrack.h"
 
+#include <vector>
+
 PLAT_IMPLEMENT_DYNCREATE(CCRemoveTrack, CCRemove)
 
 CCRemoveTrack::CCRemoveTrack()
@@ -37,8 +39,9 @@ int CCRemoveTrack::Process()
 {
     if (!CCBase::Process())
         return 0;
-    ECConductor* conductor = GetConductor();
+    std::vector<ECTrack*> tracks;
     for (const auto& item : GetItems())
-        conductor->RemoveTrack(plat::dynamicDowncast<ECTrack>(item->GetChild()));
+        tracks.push_back(plat::dynamicDowncast<ECTrack>(item->GetChild()));
+    GetConductor()->RemoveTracks(tracks);
     return 1;
 }

@@ -354,14 +354,19 @@ int ECConductor::InsertTrack(ECTrack* track, int index)
     }
 }
 
-void ECConductor::RemoveTrack(ECTrack* track)
+void ECConductor::RemoveTracks(const std::vector<ECTrack*>& tracks)
 {
-    if (!track)
-        return;
-    if (track->GetEventId() == EventId::Staff && m_conductorStaff)
-        m_conductorStaff->RemoveStaff(plat::dynamicDowncast<ECStaff>(track));
-    else if (track->GetEventId() == EventId::WaveTrack)
-        RemoveWaveTrack(plat::dynamicDowncast<ECWaveTrack>(track));
+    std::vector<ECStaff*> staves;
+    for (ECTrack* track : tracks) {
+        if (!track)
+            continue;
+        if (track->GetEventId() == EventId::Staff && m_conductorStaff)
+            staves.push_back(plat::dynamicDowncast<ECStaff>(track));
+        else if (track->GetEventId() == EventId::WaveTrack)
+            RemoveWaveTrack(plat::dynamicDowncast<ECWaveTrack>(track));
+    }
+    if (m_conductorStaff)
+        m_conductorStaff->RemoveStaves(staves);
 }
 
 bool ECConductor::tracksInOrder()

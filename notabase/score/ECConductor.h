@@ -95,7 +95,9 @@ protected:
     // Puts a track in its place: the conductor staff, a staff at a staff number, a wave track at
     // a wave position (-1: after the last). The position given, or -1 when it is not taken.
     int InsertTrack(ECTrack* track, int index);
-    void RemoveTrack(ECTrack* track);
+    // Takes the staves and wave tracks out; the staves together, after the wave tracks, so that
+    // the staves left move once.
+    void RemoveTracks(const std::vector<ECTrack*>& tracks);
     int GetWaveTrackNumber(const ECWaveTrack* track) const;
     ECWaveTrack* GetWaveTrack(int number, int create);
     // -1 for a track in the piece already, or when the piece has MCVoiceTrack::lastTrack wave

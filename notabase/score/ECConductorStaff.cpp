@@ -232,6 +232,95 @@ void ECConductorStaff::RemoveStaff(ECStaff* staff)
         return;
     plat::RefPtr<ECStaff> keep(staff);
     renumberStaves(number + 1, -1);
+    takeOut(staff, number);
+}
+
+void ECConductorStaff::RemoveStaves(const std::vector<ECStaff*>& staves)
+{
+    // One RemoveStaff after another moves every staff after the one taken out down by one,
+    // numbering it from its own number. While each staff from the first taken out on bears its
+    // place in the table, each walk writes that place, so the last walk to reach an element
+    // writes the number it keeps: a staff kept ends on its place in the final table, a staff
+    // taken out on its place when it went. Here each staff that moves is walked once, with
+    // that number, in the order of the last walks one removal after another makes: by the
+    // last removal before it, then by place.
+    struct Removal {
+        ECStaff* staff;
+        int place;     // in the table as it was
+        int number;    // when it went
+    };
+    std::vector<Removal> removals;
+    size_t first = m_staves.size();
+    for (ECStaff* staff : staves) {
+        const int number = GetStaffNumber(staff);
+        const bool again = std::any_of(removals.begin(), removals.end(),
+                                       [staff](const Removal& removal) { return removal.staff == staff; });
+        if (number < 1 || again)
+            continue;
+        removals.push_back({staff, number, 0});
+        first = std::min(first, static_cast<size_t>(number));
+    }
+    for (size_t place = first; place < m_staves.size(); ++place) {
+        if (m_staves[place] && m_staves[place]->GetTrack() != static_cast<int>(place)) {
+            for (const Removal& removal : removals)
+                RemoveStaff(removal.staff);
+            return;
+        }
+    }
+    if (removals.empty())
+        return;
+    const std::vector<ECStaff*> before(m_staves.begin(), m_staves.end());
+    // The staves taken out live until their walks.
+    std::vector<plat::RefPtr<ECStaff>> held;
+    held.reserve(removals.size());
+    std::vector<size_t> removedAt(before.size(), 0);
+    for (size_t step = 0; step < removals.size(); ++step) {
+        Removal& removal = removals[step];
+        removal.number = GetStaffNumber(removal.staff);
+        removedAt[static_cast<size_t>(removal.place)] = step + 1;
+        held.emplace_back(removal.staff);
+        takeOut(removal.staff, removal.number);
+    }
+
+    struct Walk {
+        size_t lastRemoval;  // 1-based: the removal whose renumbering last reaches the staff
+        int place;
+        ECStaff* staff;
+        int number;
+    };
+    std::vector<Walk> walks;
+    for (size_t step = 0; step < removals.size(); ++step) {
+        // The latest earlier removal of a staff before this one.
+        for (size_t earlier = step; earlier-- > 0;) {
+            if (removals[earlier].place < removals[step].place) {
+                walks.push_back({earlier + 1, removals[step].place, removals[step].staff, removals[step].number});
+                break;
+            }
+        }
+    }
+    size_t latest = 0;
+    int gone = 0;
+    for (size_t place = first; place < before.size(); ++place) {
+        if (removedAt[place]) {
+            latest = std::max(latest, removedAt[place]);
+            ++gone;
+            continue;
+        }
+        if (before[place])
+            walks.push_back({latest, static_cast<int>(place), before[place], static_cast<int>(place) - gone});
+    }
+    std::sort(walks.begin(), walks.end(), [](const Walk& a, const Walk& b) {
+        return a.lastRemoval != b.lastRemoval ? a.lastRemoval < b.lastRemoval : a.place < b.place;
+    });
+    for (const Walk& walk : walks) {
+        ACSetVoiceTrack renumber(walk.number, MCVoiceTrack::noVoice);
+        renumber.Apply(walk.staff);
+    }
+}
+
+void ECConductorStaff::takeOut(ECStaff* staff, int number)
+{
+    plat::RefPtr<ECStaff> keep(staff);
     m_staves.erase(m_staves.begin() + number);
     m_stavesHeld.erase(m_stavesHeld.find(staff));
     if (m_conductor)

@@ -81,6 +81,10 @@ public:
     // Takes the staff out of the conductor and the bars, moving the staves after it down by one.
     // Its measures stay with it.
     void RemoveStaff(ECStaff* staff);
+    // RemoveStaff for each of the staves in turn, leaving every element with the number that
+    // gives it, but each staff moved with everything under it once rather than once for every
+    // staff taken out before it.
+    void RemoveStaves(const std::vector<ECStaff*>& staves);
     // Orders the staves table, and the bars' tables, by track number.
     void OrderStaves();
     // Builds the clef and key cache of every staff anew from its measures.
@@ -144,6 +148,8 @@ private:
     // before bar 0.
     int findMeasureIndex(float time);
     void renumberStaves(int from, int delta);
+    // Takes the staff at the number out of the table, the conductor, the bars and the groups.
+    void takeOut(ECStaff* staff, int number);
 
     ECConductor* m_conductor = nullptr;
     ECPerformanceBase* m_performance = nullptr;

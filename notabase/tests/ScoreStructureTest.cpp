@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -201,6 +203,89 @@ TEST_F(ScoreStructureTest, OnlyTheStavesThatMoveAreRenumbered)
     addStaves(2);
     using P = std::pair<int, int>;
     EXPECT_EQ(trackOrder(*m_conductor), (std::vector<P>{{17, 0}, {55, 1}, {55, 2}, {55, 3}, {55, 4}, {55, 5}, {55, 7}}));
+}
+
+// Staves taken out together end as taking them out one after another leaves them, every element
+// of every staff, kept or taken out, with the same number: random pieces whose notes may also
+// stand under a measure of another staff (so the last staff walked decides their number), some
+// on every track, on track 0 or on none, and some whose staves' own numbers are not their
+// places; random staves taken out in a random order, a staff named twice, or one outside the
+// table.
+TEST_F(ScoreStructureTest, StavesTakenOutTogetherEndAsTakenOutOneAfterAnother)
+{
+    std::mt19937 random(5150);
+    const auto below = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const int staves = 2 + below(9);
+        auto* piece = new ECPerformance;
+        plat::RefPtr<ECPerformance> owner(piece);
+        piece->AddChild(new ECConductor, 0);
+        auto* add = new CCAddTrack;
+        add->AddMidiTrack(0, staves);
+        add->SetSynchronous(1);
+        add->Apply(piece);
+        ECConductor* conductor = piece->GetConductor();
+        conductor->GetConductorStaff()->GetConductorMeasureAtTime(MCTime(11.0f), 1, 1);
+        for (int note = 0; note < 4 * staves; ++note) {
+            const int staff = 1 + below(staves);
+            const MCTime time(float(below(12)));
+            auto* element = new CountedNote(time.GetSeconds());
+            const int word = below(8);
+            element->SetVoiceTrack(0, word == 0 ? 0 : word == 1 ? 2046 : word == 2 ? MCVoiceTrack::noTrack : staff);
+            conductor->GetMeasure(staff, time, 0, 0)->AddChild(element, 1);
+            if (below(3) == 0)
+                conductor->GetMeasure(1 + below(staves), time, 0, 0)->AddChild(element, 1);
+        }
+        if (below(4) == 0)
+            conductor->GetConductorStaff()->GetStaff(1 + below(staves), 0)->SetVoiceTrack(14, 1 + below(staves));
+        ECPerformance* copy = loadPiece(storePiece(*piece));
+        const auto graph = [](ECPerformance* performance) {
+            std::string all = describePiece(performance);
+            ECConductorStaff* table = performance->GetConductor()->GetConductorStaff();
+            for (int n = 1; n <= table->GetMaxStaffNumber(); ++n)
+                all += describePiece(table->GetStaff(n, 0));
+            return all;
+        };
+        ASSERT_EQ(graph(copy), graph(piece));
+
+        std::vector<int> chosen;
+        for (int n = 1; n <= staves; ++n) {
+            if (below(2) == 0)
+                chosen.push_back(n);
+        }
+        std::shuffle(chosen.begin(), chosen.end(), random);
+        if (!chosen.empty() && below(3) == 0)
+            chosen.push_back(chosen.front());
+        const auto named = [&chosen](ECPerformance* performance) {
+            ECConductorStaff* table = performance->GetConductor()->GetConductorStaff();
+            std::vector<plat::RefPtr<ECStaff>> list;
+            for (int n : chosen)
+                list.emplace_back(table->GetStaff(n, 0));
+            list.emplace_back(new ECStaff);
+            return list;
+        };
+        const std::vector<plat::RefPtr<ECStaff>> oneByOne = named(piece);
+        const std::vector<plat::RefPtr<ECStaff>> together = named(copy);
+        for (const auto& staff : oneByOne)
+            piece->GetConductor()->GetConductorStaff()->RemoveStaff(staff.get());
+        std::vector<ECStaff*> list;
+        for (const auto& staff : together)
+            list.push_back(staff.get());
+        copy->GetConductor()->GetConductorStaff()->RemoveStaves(list);
+
+        EXPECT_EQ(graph(copy), graph(piece));
+        for (size_t i = 0; i < oneByOne.size(); ++i)
+            EXPECT_EQ(describePiece(together[i].get()), describePiece(oneByOne[i].get())) << "staff " << i;
+        EXPECT_EQ(storePiece(*copy), storePiece(*piece));
+        for (const auto& staff : oneByOne)
+            staff->RemoveChildren(1);
+        for (const auto& staff : together)
+            staff->RemoveChildren(1);
+        releasePiece(copy);
+        piece->ClearUndo();
+        piece->RemoveChildren(1);
+    }
 }
 
 // Staves appended one at a time keep their place before the wave tracks, whatever came between
