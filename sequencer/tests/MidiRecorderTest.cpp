@@ -382,6 +382,31 @@ TEST_F(MidiRecordTest, AResumedTakeGoesOnWhereItPaused)
     EXPECT_NEAR(notes[1].length, 1.0f, 0.1f);
 }
 
+// A take that runs on past the piece's last bar, as one into a new piece soon does: a pause
+// there pauses it, and a second pause goes on recording.
+TEST_F(MidiRecordTest, ATakePastThePiecesEndPausesAndGoesOn)
+{
+    const float end = m_piece.Conductor()->GetMaxMeasureEndTime().GetSeconds();
+    m_sequence->SetLocation(MCTime(end - 2.0f));
+    m_sequence->Record();
+    m_devices.Step(3000);
+    ASSERT_EQ(m_sequence->TestState(CSequence::stateRecording), 1);
+    ASSERT_GT(m_sequence->GetLocation().GetSeconds(), end);
+
+    m_sequence->Pause();
+    m_devices.Step(500);
+    plat::MessageLoop::current().pump();
+    EXPECT_EQ(m_sequence->TestState(CSequence::statePaused), 1);
+    EXPECT_EQ(m_sequence->TestState(CSequence::stateRecordPaused), 1);
+    EXPECT_EQ(m_sequence->TestState(CSequence::stateStopped), 0);
+
+    m_sequence->Pause();
+    m_devices.Step(500);
+    EXPECT_EQ(m_sequence->TestState(CSequence::stateRecording), 1);
+    EXPECT_EQ(m_sequence->TestState(CSequence::statePlaying), 1);
+    StopRecording();
+}
+
 // The recording thread never waits for this one: a key that comes in while this thread
 // does not serve its queue (as while a stop waits for the recording lock) is handed on at
 // once and recorded when this thread next runs its messages.

@@ -221,7 +221,9 @@ int CSequence::PerformProc(int code, uint32_t begin, uint32_t end)
     }
 
     if (finishing && playerDone && metronomeDone) {
-        if (TestState(stateStopping) || atEnd || flowEnded) {
+        // A pause asked for past the end (a paused take beyond the last bar is no longer
+        // recording, so it is at the end) stays a pause, which the user can go on from.
+        if (TestState(stateStopping) || flowEnded || (atEnd && !TestState(statePausing))) {
             ClearPlayState();
             AddState(stateStopped);
         } else if (TestState(statePausing)) {
