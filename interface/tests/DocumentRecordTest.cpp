@@ -1,0 +1,109 @@
+// Closing a document while it records audio: the stop that the close makes finishes the take
+// at once, so the document knows it has changed and asks whether to keep it.
+
+#include "DocumentTestSupport.h"
+
+#include "notabase/commands/CCAddTrack.h"
+#include "platform/core/MessageLoop.h"
+#include "platform/media/file/FileProvider.h"
+#include "sequencer/data/DCsqTrack.h"
+#include "sequencer/record/CWaveRecorder.h"
+#include "sequencer/states/SCPerform.h"
+#include "wavegate/CWaveFileWrite.h"
+
+namespace {
+
+using namespace documenttest;
+
+class DocumentRecordTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        // Four seconds of 22050 Hz mono 16-bit sound for the wave input to hear.
+        m_capture = File("mic.wav");
+        WG_DevFormat format;
+        format.formatTag = WG_FORMAT_PCM;
+        format.channels = 1;
+        format.samplesPerSec = 22050;
+        format.avgBytesPerSec = 44100;
+        format.blockAlign = 2;
+        format.bitsPerSample = 16;
+        std::vector<uint8_t> sound(4 * 44100);
+        for (size_t i = 0; i < sound.size(); ++i)
+            sound[i] = static_cast<uint8_t>(i * 7);
+        CWaveFileWrite writer;
+        writer.SetFormat(&format);
+        writer.SetFilename(m_capture.c_str());
+        ASSERT_EQ(writer.Open(0), 1);
+        WG_WaveHeader all{sound.data(), static_cast<uint32_t>(sound.size()), static_cast<uint32_t>(sound.size())};
+        ASSERT_EQ(writer.Write(&all), static_cast<long>(sound.size()));
+        ASSERT_EQ(writer.Close(), 1);
+
+        auto timers = std::make_unique<plat::media::ManualTimerService>(MemoryDevices::kStartMs);
+        m_timers = timers.get();
+        std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
+        providers.push_back(std::make_unique<plat::media::FileProvider>(*m_timers, m_capture));
+        providers.push_back(std::make_unique<plat::media::MemoryProvider>(*m_timers, 1, 0));
+        m_previous = plat::media::Backend::install(std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
+        m_wavegate = std::make_unique<CWavegate>();
+        ASSERT_EQ(m_wavegate->Initialize(CWavegate::WG_INIT_MIDI | CWavegate::WG_INIT_WAVE), 1);
+        m_wavegate->OpenDevices();
+        m_wavegate->StartDevices();
+    }
+    void TearDown() override
+    {
+        m_wavegate.reset();
+        plat::media::Backend::install(std::move(m_previous));
+        DocumentTest::TearDown();
+    }
+
+    void Step(uint32_t ms)
+    {
+        for (uint32_t done = 0; done < ms; done += 10) {
+            m_timers->advance(10);
+            for (int round = 0; round < 2; ++round) {
+                m_wavegate->SyncDriverThread();
+                m_wavegate->GetDevice(CWavegate::WG_WAVE, CWavegate::WG_IN, 0)->Sync();
+                m_wavegate->GetDevice(CWavegate::WG_MIDI, CWavegate::WG_OUT, 0)->Sync();
+            }
+            plat::MessageLoop::current().pump();
+        }
+    }
+
+    std::string m_capture;
+    plat::media::ManualTimerService* m_timers = nullptr;
+    std::unique_ptr<plat::media::Backend> m_previous;
+    std::unique_ptr<CWavegate> m_wavegate;
+};
+
+TEST_F(DocumentRecordTest, ClosingWhileRecordingAudioAsksToKeepTheTake)
+{
+    MCOpusDoc doc;
+    FillPiece(doc, 1, 8);
+    auto* tracks = new CCAddTrack;
+    tracks->AddWaveTrack(1);
+    tracks->SetSynchronous(1);
+    tracks->Apply(doc.GetBaseEvent());
+    CSequence& sequence = *doc.GetSequence();
+    sequence.EnableRecordLeadIn(0);
+    sequence.SetInputWaveDevice(0);
+    ASSERT_EQ(sequence.GetWaveRecorder().AddTrack(DCsqTrack::GetTrackData(1u, ECConductor::waveTrack, &sequence)), 1);
+    doc.SetModifiedFlag(0);
+
+    auto* record = new SCPerform(SCPerform::codeRecord);
+    record->SetSynchronous(1);
+    record->Apply(doc.GetBaseEvent());
+    Step(1500);
+    ASSERT_EQ(sequence.TestState(CSequence::stateRecording), 1);
+
+    m_prompts.Answer(plat::UserPrompt::Answer::cancel);
+    doc.OnFileClose();
+    ASSERT_EQ(m_prompts.Texts().size(), 1u);
+    EXPECT_NE(m_prompts.Texts()[0].find("Save changes"), std::string::npos) << m_prompts.Texts()[0];
+    EXPECT_NE(doc.GetBaseEvent(), nullptr) << "cancelled: the document stays open";
+    Step(300);
+    doc.OnCloseDocument();
+}
+
+}  // namespace
