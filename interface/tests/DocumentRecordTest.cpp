@@ -1,9 +1,12 @@
-// Closing a document while it records audio: the stop that the close makes finishes the take
-// at once, so the document knows it has changed and asks whether to keep it.
+// Recording in a document: a take is one step to undo, and closing the document while it
+// records audio finishes the take at once, so the document knows it has changed and asks
+// whether to keep it.
 
 #include "DocumentTestSupport.h"
 
 #include "notabase/commands/CCAddTrack.h"
+#include "notabase/commands/MCCommandMgr.h"
+#include "notabase/model/EventTypes.h"
 #include "platform/core/MessageLoop.h"
 #include "platform/media/file/FileProvider.h"
 #include "sequencer/data/DCsqTrack.h"
@@ -104,6 +107,79 @@ TEST_F(DocumentRecordTest, ClosingWhileRecordingAudioAsksToKeepTheTake)
     EXPECT_NE(doc.GetBaseEvent(), nullptr) << "cancelled: the document stays open";
     Step(300);
     doc.OnCloseDocument();
+}
+
+int NotesIn(ECBase* element)
+{
+    int count = element && element->GetEventId() == EventId::Note ? 1 : 0;
+    if (MCEventList* children = element ? element->GetChildren() : nullptr)
+        for (ECBase* child : *children)
+            count += NotesIn(child);
+    return count;
+}
+
+using DocumentTakeTest = DocumentTest;
+
+// An edit, then a take played on the MIDI input: Undo takes back the take (and nothing
+// else), Redo brings it again.
+TEST_F(DocumentTakeTest, UndoAfterRecordingTakesBackTheTake)
+{
+    MemoryDevices devices;
+    MCOpusDoc doc;
+    FillPiece(doc, 1, 4);
+    CSequence& sequence = *doc.GetSequence();
+    sequence.EnableRecordLeadIn(0);
+    devices.Start();
+    devices.Step(500);
+    // The user's edit: an empty staff, which the take then records into.
+    MCCommandMgr::BeginUndo(doc.GetBaseEvent(), "Add Staff");
+    auto* add = new CCAddTrack;
+    add->AddMidiTrack(0, 1);
+    add->SetSynchronous(1);
+    add->Apply(doc.GetBaseEvent());
+    MCCommandMgr::EndUndo(doc.GetBaseEvent());
+    ECConductor* conductor = doc.GetBaseEvent()->GetConductor();
+    ASSERT_EQ(conductor->GetMaxTrackNumber(ECConductor::staffTrack), 2);
+
+    const auto apply = [&doc](int code) {
+        auto* state = new SCPerform(code);
+        state->SetSynchronous(1);
+        state->Apply(doc.GetBaseEvent());
+    };
+    const auto run = [&devices](int ms) {
+        for (int done = 0; done < ms; done += 10) {
+            devices.Step(10);
+            plat::MessageLoop::current().pump();
+        }
+    };
+    apply(SCPerform::codeRecord);
+    doc.GetBaseEvent()->SetCommandRate(0);
+    run(500);
+    for (const int key : {60, 64}) {
+        ASSERT_TRUE(devices.In(0).feed(0x90u | static_cast<uint32_t>(key) << 8 | 100u << 16));
+        run(300);
+        ASSERT_TRUE(devices.In(0).feed(0x80u | static_cast<uint32_t>(key) << 8));
+        run(200);
+    }
+    apply(SCPerform::codeStop);
+    run(500);
+    ECTrack* staff = conductor->GetTrack(ECConductor::staffTrack, 2, 0);
+    ASSERT_EQ(NotesIn(staff), 2);
+
+    MCCommandMgr& commands = doc.GetBaseEvent()->GetCommandMgr();
+    std::string name;
+    commands.GetUndoString(name, -1);
+    EXPECT_EQ(name, "Record");
+    doc.OnEditUndo();
+    plat::MessageLoop::current().pump();
+    ASSERT_EQ(conductor->GetMaxTrackNumber(ECConductor::staffTrack), 2) << "the staff of the edit before stays";
+    EXPECT_EQ(NotesIn(conductor->GetTrack(ECConductor::staffTrack, 2, 0)), 0);
+    EXPECT_EQ(NotesIn(conductor->GetTrack(ECConductor::staffTrack, 1, 0)), 4);
+    commands.GetUndoString(name, -1);
+    EXPECT_EQ(name, "Add Staff");
+    doc.OnEditRedo();
+    plat::MessageLoop::current().pump();
+    EXPECT_EQ(NotesIn(conductor->GetTrack(ECConductor::staffTrack, 2, 0)), 2);
 }
 
 }  // namespace
