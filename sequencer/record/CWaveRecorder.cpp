@@ -13,6 +13,7 @@
 #include "wavegate/CWaveFileWrite.h"
 #include "wavegate/CWavegate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -248,8 +249,9 @@ void CWaveRecorder::PrepareToRecord()
     const CWavegate* manager = CWavegate::GetWavegate();
     const MCTime start = m_sequence->GetStartPosition();
     // The lead-in in clock time along the tempo map, and one slice of the driver, which the
-    // input runs ahead of the play.
-    MCTime from = start;
+    // input runs ahead of the play. A take resumed after a pause counts only what is left of
+    // its lead-in from where it stands, often nothing.
+    MCTime from(std::max(start.GetSeconds(), m_sequence->GetLocation().GetSeconds()));
     MCTime to(start.GetSeconds() + m_sequence->GetLeadInTime().GetSeconds());
     m_sequence->ClockTime(from);
     m_sequence->ClockTime(to);

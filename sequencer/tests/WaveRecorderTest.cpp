@@ -272,6 +272,35 @@ TEST_F(WaveRecorderTest, AStopHasFinishedTheTakeWhenItReturns)
     EXPECT_EQ(ReadData(file), recorded) << "nothing more written after the stop";
 }
 
+// A take counted in by a bar, paused two bars in and resumed: the resume counts no lead-in
+// (the take is past it), so what the input hears after the resume is kept, after what it
+// heard before the pause.
+TEST_F(WaveRecorderTest, AResumedTakeKeepsWhatItHearsAfterTheResume)
+{
+    m_sequence->EnableRecordLeadIn(1);
+    m_sequence->SetNumLeadInMeasures(1);
+    ASSERT_EQ(Recorder().AddTrack(WaveTrack(1)), 1);
+    const std::string file = Recorder().GetFileName(WaveTrack(1));
+    m_sequence->Record();
+    plat::MessageLoop::current().pump();
+    // The bar of lead-in (2 s at 120), then 4 s of the take.
+    Step(6000);
+    m_sequence->Pause();
+    plat::MessageLoop::current().pump();
+    Step(500);
+    ASSERT_EQ(m_sequence->TestState(CSequence::stateRecordPaused), 1);
+    m_sequence->Pause();
+    plat::MessageLoop::current().pump();
+    Step(1000);
+    m_sequence->Stop(0);
+    Step(200);
+    plat::MessageLoop::current().pump();
+    // 4 s before the pause and 1 s after it, less the driver's slice the input runs ahead at
+    // each start.
+    const double seconds = static_cast<double>(ReadData(file).size()) / kBytesPerSecond;
+    EXPECT_NEAR(seconds, 5.0 - 2 * m_wavegate->GetPerformanceGranularity() / 1000.0, 0.1);
+}
+
 TEST_F(WaveRecorderTest, ATakeWithoutSoundIsDeletedAndNotAnnounced)
 {
     ASSERT_EQ(Recorder().AddTrack(WaveTrack(1)), 1);
