@@ -91,7 +91,9 @@ TEST_F(DocumentRecordTest, ClosingWhileRecordingAudioAsksToKeepTheTake)
     CSequence& sequence = *doc.GetSequence();
     sequence.EnableRecordLeadIn(0);
     sequence.SetInputWaveDevice(0);
-    ASSERT_EQ(sequence.GetWaveRecorder().AddTrack(DCsqTrack::GetTrackData(1u, ECConductor::waveTrack, &sequence)), 1);
+    DCsqTrack* track = DCsqTrack::GetTrackData(1u, ECConductor::waveTrack, &sequence);
+    ASSERT_EQ(sequence.GetWaveRecorder().AddTrack(track), 1);
+    const std::string take = sequence.GetWaveRecorder().GetFileName(track);
     doc.SetModifiedFlag(0);
 
     auto* record = new SCPerform(SCPerform::codeRecord);
@@ -107,6 +109,8 @@ TEST_F(DocumentRecordTest, ClosingWhileRecordingAudioAsksToKeepTheTake)
     EXPECT_NE(doc.GetBaseEvent(), nullptr) << "cancelled: the document stays open";
     Step(300);
     doc.OnCloseDocument();
+    EXPECT_TRUE(std::filesystem::exists(take)) << "the take's file is kept";
+    std::filesystem::remove(take);
 }
 
 int NotesIn(ECBase* element)
