@@ -29,12 +29,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
 constexpr std::string_view kModule = "Sequencer";
 constexpr plat::Resources::Entry kStrings[] = {
     {CMidiRecorder::kStepRecordName, "Add Note (step-record)"},
+    {CMidiRecorder::kTakeName, "Record"},
 };
 const plat::Resources::Registration s_strings(kModule, kStrings);
 
@@ -482,6 +484,9 @@ void CMidiRecorder::PrepareToRecord()
         return;
     if (!m_sequence->TestState(CSequence::stateStepRecording))
         m_quantizer.PrepareQuantization();
+    // Step recording makes an undo step of each chord.
+    if (!m_sequence->GetStepMode())
+        OpenTakeUndo();
     if (m_sequence->GetRecordLoopCount() != 0)
         _PrepareInLoop();
     else
@@ -679,6 +684,7 @@ void CMidiRecorder::Stop()
         m_scoreMgr->CapMeasures(m_lastTime);
         m_scoreMgr->ClearPendingEvents();
     }
+    CloseTakeUndo();
     if (m_sequence && m_sequence->GetConductor() && m_sequence->GetPerformance())
         ApplyArming(true);
     m_baseTrack = 0;
@@ -698,4 +704,36 @@ void CMidiRecorder::Pause()
     EndHeldNotes();
     if (m_scoreMgr)
         m_scoreMgr->ClearPendingEvents();
+    CloseTakeUndo();
+}
+
+void CMidiRecorder::OpenTakeUndo()
+{
+    ECPerformance* performance = m_sequence ? m_sequence->GetPerformance() : nullptr;
+    // A later pass of loop recording, prepared off the document's thread, goes on in the
+    // step its first pass opened.
+    if (!performance || (m_homeLoop && !m_homeLoop->isOwnerThread()) || m_takeUndo)
+        return;
+    std::string name;
+    {
+        const plat::Resources::ModuleSwitch table(kModule);
+        name = plat::Resources::string(kTakeName);
+    }
+    MCCommandMgr::BeginUndo(performance, name);
+    m_takeUndo = true;
+}
+
+void CMidiRecorder::CloseTakeUndo()
+{
+    if (m_homeLoop && !m_homeLoop->isOwnerThread()) {
+        m_homeLoop->postTask([this, alive = std::weak_ptr<int>(m_alive)] {
+            if (!alive.expired())
+                CloseTakeUndo();
+        });
+        return;
+    }
+    if (!std::exchange(m_takeUndo, false))
+        return;
+    if (ECPerformance* performance = m_sequence ? m_sequence->GetPerformance() : nullptr)
+        MCCommandMgr::EndUndo(performance);
 }

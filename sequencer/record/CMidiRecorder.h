@@ -40,6 +40,7 @@ public:
     using Row = std::array<std::array<MCVoiceTrack, 2>, 16>;
     static constexpr const char* kRecordSection = "Sequencer\\Midi\\Record";
     static constexpr uint32_t kStepRecordName = 11000;
+    static constexpr uint32_t kTakeName = 11001;
 
     CMidiRecorder() = default;
     CMidiRecorder(const CMidiRecorder&) = delete;
@@ -131,6 +132,11 @@ private:
     void ApplyArming(bool allOff);
     // Inserts and names the tracks; on the document's thread.
     void InsertTracksNow(int first, int count);
+    // A take is one step to undo: what its preparation changes (tracks made, a track cleared
+    // to be replaced) and what it records, from its preparation on the document's thread to
+    // its stop or pause.
+    void OpenTakeUndo();
+    void CloseTakeUndo();
 
     // The thread that attached the recorder (the document's), and a token that tasks posted
     // to it check, so none runs after Detach.
@@ -152,6 +158,8 @@ private:
     int m_lastTrack = 0;
     int m_highestAtPrepare = 0;
     int m_modifiedSent = 0;
+    // Whether the take's undo step is open; read and written on the document's thread.
+    bool m_takeUndo = false;
     int m_ignoresDevice = 1;
     int m_thruOnRecord = 0;
     int m_lowerVoice = 0;

@@ -13,6 +13,7 @@
 #include "wavegate/CWaveFileWrite.h"
 #include "wavegate/CWavegate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -49,15 +50,22 @@ void CWaveRecorder::Attach(CSequence* sequence)
 void CWaveRecorder::Detach()
 {
     std::list<Entry> entries;
+    std::list<Entry> stopped;
     {
         std::lock_guard lock(m_lock);
         entries.swap(m_entries);
+        stopped.swap(m_stopped);
     }
     for (Entry& entry : entries) {
         CloseInput(entry.device);
         if (entry.writer)
             entry.writer->Close();
         DeleteFile(entry.fileName);
+    }
+    // A take stopped on another thread and not finished yet: its sound stays in its file.
+    for (Entry& entry : stopped) {
+        CloseInput(entry.device);
+        entry.writer->Close();
     }
     m_sequence = nullptr;
     m_deviceCount = 0;
@@ -241,8 +249,9 @@ void CWaveRecorder::PrepareToRecord()
     const CWavegate* manager = CWavegate::GetWavegate();
     const MCTime start = m_sequence->GetStartPosition();
     // The lead-in in clock time along the tempo map, and one slice of the driver, which the
-    // input runs ahead of the play.
-    MCTime from = start;
+    // input runs ahead of the play. A take resumed after a pause counts only what is left of
+    // its lead-in from where it stands, often nothing.
+    MCTime from(std::max(start.GetSeconds(), m_sequence->GetLocation().GetSeconds()));
     MCTime to(start.GetSeconds() + m_sequence->GetLeadInTime().GetSeconds());
     m_sequence->ClockTime(from);
     m_sequence->ClockTime(to);
@@ -302,21 +311,37 @@ void CWaveRecorder::Stop()
 {
     if (!m_sequence || m_sequence->TestState(CSequence::stateRecordStopped))
         return;
-    auto finished = std::make_shared<std::list<Entry>>();
     {
         std::lock_guard lock(m_lock);
-        while (!m_entries.empty()) {
-            finished->splice(finished->end(), m_entries, std::prev(m_entries.end()));
-        }
+        if (m_entries.empty())
+            return;
+        while (!m_entries.empty())
+            m_stopped.splice(m_stopped.end(), m_entries, std::prev(m_entries.end()));
     }
-    if (finished->empty())
+    // The inputs are closed and the files finished once the sequence's lock is let go: by the
+    // sequence, which calls FinishStopped then, or by this task for a stop on another thread.
+    RunOnHomeThread([this] { FinishStopped(); });
+}
+
+void CWaveRecorder::FinishStopped()
+{
+    if (!m_homeLoop || !m_homeLoop->isOwnerThread())
         return;
-    // The inputs are closed and the files finished once the sequence's lock is let go.
-    RunOnHomeThread([this, finished] {
-        for (Entry& entry : *finished)
-            Finish(entry);
-        _UpdateRecordConfig();
-    });
+    // An outer caller still holding the performance: the devices come before it in the lock
+    // order, so the task finishes the take once that caller lets go.
+    ECPerformance* performance = m_sequence ? m_sequence->GetPerformance() : nullptr;
+    if (performance && performance->GetLock().heldByThisThread())
+        return;
+    std::list<Entry> finished;
+    {
+        std::lock_guard lock(m_lock);
+        finished.swap(m_stopped);
+    }
+    if (finished.empty())
+        return;
+    for (Entry& entry : finished)
+        Finish(entry);
+    _UpdateRecordConfig();
 }
 
 void CWaveRecorder::Finish(Entry& entry)

@@ -29,8 +29,10 @@ class MessageLoop;
 // Buffers arrive on the recording thread; arming, preparing and stopping run on the
 // transport's thread. The entries are guarded by a lock of the recorder's own, held only to
 // find an entry and write a buffer. Preparing and stopping run under the sequence's lock,
-// which ranks below the device manager's: the devices are started, and the finished files
-// closed and announced, by a task on the document's thread once that lock is released.
+// which ranks below the device manager's: the devices are started by a task on the document's
+// thread once that lock is released, and the finished files closed and announced as the
+// sequence lets go of its lock on that thread (so a stop has finished the take when it
+// returns, before a close asks whether to keep the changes), else by a task there.
 class SEQUENCER_API CWaveRecorder {
 public:
     static constexpr int kWaveReady = 3700;
@@ -61,8 +63,12 @@ public:
 
     // Works out the lead-in each input skips and starts the inputs.
     void PrepareToRecord();
-    // Finishes every file: announced when it holds sound, deleted when not.
+    // Takes every file out of the recording; FinishStopped finishes them.
     void Stop();
+    // Finishes the files of a stopped take, each announced when it holds sound and deleted when
+    // not; on the document's thread with no lock of the sequence or performance held, else
+    // left to the task the stop posted.
+    void FinishStopped();
     void Pause() {}
     // One recorded buffer of an input.
     void RecordWaveData(unsigned device, CWGEventData* event);
@@ -99,6 +105,8 @@ private:
     int m_deviceCount = 0;
     std::mutex m_lock;
     std::list<Entry> m_entries;
+    // Taken out by a stop, waiting to be finished.
+    std::list<Entry> m_stopped;
     plat::MessageLoop* m_homeLoop = nullptr;
     std::shared_ptr<int> m_alive;
 };

@@ -344,6 +344,69 @@ TEST_F(MidiRecordTest, TheRecordRegionPunchesInAndOut)
     EXPECT_NEAR(notes[1].time, 1.5f, 0.03f);
 }
 
+// A take counted in by a lead-in, paused and resumed: the play goes on from where it paused,
+// and a key played after the resume is placed as far after one played before the pause as
+// the play went on between them.
+TEST_F(MidiRecordTest, AResumedTakeGoesOnWhereItPaused)
+{
+    SetMeter(0.0f, 4, 4);
+    m_sequence->EnableRecordLeadIn(1);
+    m_sequence->SetNumLeadInMeasures(1);
+    m_sequence->Record();
+    // The bar of lead-in (2 s at 120), then 4 s of the take: the pause comes two bars in.
+    m_devices.Step(6000);
+    ASSERT_EQ(m_sequence->TestState(CSequence::stateRecording), 1);
+    m_piece.Performance()->SetCommandRate(0);
+    Feed(Packed(0x90, 60, 100));
+    m_devices.Step(100);
+    Feed(Packed(0x80, 60));
+    m_sequence->Pause();
+    m_devices.Step(1000);
+    ASSERT_EQ(m_sequence->TestState(CSequence::stateRecordPaused), 1);
+    const float paused = m_sequence->GetLocation().GetSeconds();
+
+    m_sequence->Pause();
+    m_devices.Step(1000);
+    ASSERT_EQ(m_sequence->TestState(CSequence::stateRecording), 1);
+    EXPECT_NEAR(m_sequence->GetLocation().GetSeconds(), paused + 2.0f, 0.25f) << "a second after the resume";
+    Feed(Packed(0x90, 67, 100));
+    m_devices.Step(500);
+    Feed(Packed(0x80, 67));
+    StopRecording();
+    const std::vector<Taken> notes = Notes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].key, 60);
+    EXPECT_EQ(notes[1].key, 67);
+    // 100 ms before the pause and a second after it: 2.2 quarters at 120.
+    EXPECT_NEAR(notes[1].time - notes[0].time, 2.2f, 0.25f);
+    EXPECT_NEAR(notes[1].length, 1.0f, 0.1f);
+}
+
+// A take that runs on past the piece's last bar, as one into a new piece soon does: a pause
+// there pauses it, and a second pause goes on recording.
+TEST_F(MidiRecordTest, ATakePastThePiecesEndPausesAndGoesOn)
+{
+    const float end = m_piece.Conductor()->GetMaxMeasureEndTime().GetSeconds();
+    m_sequence->SetLocation(MCTime(end - 2.0f));
+    m_sequence->Record();
+    m_devices.Step(3000);
+    ASSERT_EQ(m_sequence->TestState(CSequence::stateRecording), 1);
+    ASSERT_GT(m_sequence->GetLocation().GetSeconds(), end);
+
+    m_sequence->Pause();
+    m_devices.Step(500);
+    plat::MessageLoop::current().pump();
+    EXPECT_EQ(m_sequence->TestState(CSequence::statePaused), 1);
+    EXPECT_EQ(m_sequence->TestState(CSequence::stateRecordPaused), 1);
+    EXPECT_EQ(m_sequence->TestState(CSequence::stateStopped), 0);
+
+    m_sequence->Pause();
+    m_devices.Step(500);
+    EXPECT_EQ(m_sequence->TestState(CSequence::stateRecording), 1);
+    EXPECT_EQ(m_sequence->TestState(CSequence::statePlaying), 1);
+    StopRecording();
+}
+
 // The recording thread never waits for this one: a key that comes in while this thread
 // does not serve its queue (as while a stop waits for the recording lock) is handed on at
 // once and recorded when this thread next runs its messages.

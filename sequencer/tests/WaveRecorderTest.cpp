@@ -133,6 +133,8 @@ protected:
     static int OnState(ECBase*, int, void* state, void* user)
     {
         auto* base = static_cast<SCBase*>(state);
+        if (base->GetCode() == CWaveRecorder::kModifiedByRecording)
+            ++static_cast<WaveRecorderTest*>(user)->m_modified;
         if (base->GetCode() == CWaveRecorder::kWaveReady) {
             auto* info = static_cast<SCWaveInfo*>(base);
             static_cast<WaveRecorderTest*>(user)->m_announced.push_back({info->GetFilename(), info->GetTrack(), info->GetTime().GetSeconds()});
@@ -161,6 +163,7 @@ protected:
     Piece m_piece;
     std::unique_ptr<CSequence> m_sequence;
     std::vector<Announced> m_announced;
+    int m_modified = 0;
     std::atomic<size_t> m_delivered{0};
 };
 
@@ -240,6 +243,62 @@ TEST_F(WaveRecorderTest, ATakeLeavesOutItsLeadInAndIsAnnouncedAndAddedAtItsStart
     EXPECT_FLOAT_EQ(clip->GetTime()->GetSeconds(), 4.0f);
     EXPECT_NEAR(clip->GetDuration()->GetSeconds(), static_cast<float>(recorded.size()) / kBytesPerSecond, 0.001f);
     EXPECT_EQ(clip->GetDuration()->GetMode(), MCTime::clock);
+}
+
+// A stop on the document's thread has finished the take when it returns: the input is
+// closed, the file whole and the document told it changed, so a close that follows at once
+// asks to keep the take; the announcement reaches the views with the next messages.
+TEST_F(WaveRecorderTest, AStopHasFinishedTheTakeWhenItReturns)
+{
+    m_sequence->EnableRecordLeadIn(0);
+    ASSERT_EQ(Recorder().AddTrack(WaveTrack(1)), 1);
+    const std::string file = Recorder().GetFileName(WaveTrack(1));
+    m_sequence->Record();
+    plat::MessageLoop::current().pump();
+    Step(1500);
+    CWGDevice* input = m_wavegate->GetDevice(CWavegate::WG_WAVE, CWavegate::WG_IN, 0);
+    ASSERT_EQ(input->GetState() & CWGDevice::WG_CLOSED, 0u);
+
+    m_sequence->Stop(0);
+    EXPECT_EQ(m_modified, 1);
+    EXPECT_NE(input->GetState() & CWGDevice::WG_CLOSED, 0u);
+    EXPECT_EQ(Recorder().IsRecordSet(1), 0);
+    const std::vector<uint8_t> recorded = ReadData(file);
+    EXPECT_GT(recorded.size(), kBytesPerSecond / 2);
+    plat::MessageLoop::current().pump();
+    ASSERT_EQ(m_announced.size(), 1u);
+    EXPECT_EQ(m_announced[0].file, file);
+    Step(200);
+    EXPECT_EQ(ReadData(file), recorded) << "nothing more written after the stop";
+}
+
+// A take counted in by a bar, paused two bars in and resumed: the resume counts no lead-in
+// (the take is past it), so what the input hears after the resume is kept, after what it
+// heard before the pause.
+TEST_F(WaveRecorderTest, AResumedTakeKeepsWhatItHearsAfterTheResume)
+{
+    m_sequence->EnableRecordLeadIn(1);
+    m_sequence->SetNumLeadInMeasures(1);
+    ASSERT_EQ(Recorder().AddTrack(WaveTrack(1)), 1);
+    const std::string file = Recorder().GetFileName(WaveTrack(1));
+    m_sequence->Record();
+    plat::MessageLoop::current().pump();
+    // The bar of lead-in (2 s at 120), then 4 s of the take.
+    Step(6000);
+    m_sequence->Pause();
+    plat::MessageLoop::current().pump();
+    Step(500);
+    ASSERT_EQ(m_sequence->TestState(CSequence::stateRecordPaused), 1);
+    m_sequence->Pause();
+    plat::MessageLoop::current().pump();
+    Step(1000);
+    m_sequence->Stop(0);
+    Step(200);
+    plat::MessageLoop::current().pump();
+    // 4 s before the pause and 1 s after it, less the driver's slice the input runs ahead at
+    // each start.
+    const double seconds = static_cast<double>(ReadData(file).size()) / kBytesPerSecond;
+    EXPECT_NEAR(seconds, 5.0 - 2 * m_wavegate->GetPerformanceGranularity() / 1000.0, 0.1);
 }
 
 TEST_F(WaveRecorderTest, ATakeWithoutSoundIsDeletedAndNotAnnounced)

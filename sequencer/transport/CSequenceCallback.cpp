@@ -179,8 +179,10 @@ int CSequence::PerformProc(int code, uint32_t begin, uint32_t end)
     if (TestState(stateRecordLeadIn | statePlayLeadIn)) {
         const MCTime leadInEnd = m_startPosition + m_leadInTime;
         bool over = false;
+        bool overBefore = false;
         if (m_windowBegin >= leadInEnd) {
             over = true;
+            overBefore = true;
         } else if (m_windowEnd > leadInEnd) {
             MCTime until = leadInEnd;
             AbsoluteTime(until);
@@ -197,8 +199,14 @@ int CSequence::PerformProc(int code, uint32_t begin, uint32_t end)
                 AddState(stateRecording);
             if (playLeadIn)
                 AddState(statePlaying);
+            // A lead-in whose end lies behind the slice (a take resumed after a pause, past
+            // where it started) has nothing left to count: the timeline goes on from the
+            // slice's begin instead of from that end, which would throw the play forward.
             MCTime reference = leadInEnd;
-            AbsoluteTime(reference);
+            if (overBefore)
+                reference = m_rawWindowBegin;
+            else
+                AbsoluteTime(reference);
             m_absoluteReference = reference;
             m_normalizedReference = m_location;
             m_windowBegin = m_location;
@@ -213,7 +221,9 @@ int CSequence::PerformProc(int code, uint32_t begin, uint32_t end)
     }
 
     if (finishing && playerDone && metronomeDone) {
-        if (TestState(stateStopping) || atEnd || flowEnded) {
+        // A pause asked for past the end (a paused take beyond the last bar is no longer
+        // recording, so it is at the end) stays a pause, which the user can go on from.
+        if (TestState(stateStopping) || flowEnded || (atEnd && !TestState(statePausing))) {
             ClearPlayState();
             AddState(stateStopped);
         } else if (TestState(statePausing)) {

@@ -135,6 +135,7 @@ void CSequence::Stop(int wait)
             m_recordLoopCount = 0;
             m_midiRecorder.Stop();
             m_waveRecorder.Stop();
+            Defer([this] { m_waveRecorder.FinishStopped(); });
             ClearRecordState();
             AddState(stateRecordStopped);
             if (TestState(stateStopped))
@@ -206,6 +207,7 @@ void CSequence::StopAtOnce()
         m_recordLoopCount = 0;
         m_midiRecorder.Stop();
         m_waveRecorder.Stop();
+        Defer([this] { m_waveRecorder.FinishStopped(); });
         ClearRecordState();
         AddState(stateRecordStopped);
     }
@@ -305,6 +307,7 @@ void CSequence::Forward()
             m_recordLoopCount = 0;
             m_midiRecorder.Stop();
             m_waveRecorder.Stop();
+            Defer([this] { m_waveRecorder.FinishStopped(); });
             ClearRecordState();
             AddState(stateRecordStopped);
         }

@@ -1,0 +1,189 @@
+// Recording in a document: a take is one step to undo, and closing the document while it
+// records audio finishes the take at once, so the document knows it has changed and asks
+// whether to keep it.
+
+#include "DocumentTestSupport.h"
+
+#include "notabase/commands/CCAddTrack.h"
+#include "notabase/commands/MCCommandMgr.h"
+#include "notabase/model/EventTypes.h"
+#include "platform/core/MessageLoop.h"
+#include "platform/media/file/FileProvider.h"
+#include "sequencer/data/DCsqTrack.h"
+#include "sequencer/record/CWaveRecorder.h"
+#include "sequencer/states/SCPerform.h"
+#include "wavegate/CWaveFileWrite.h"
+
+namespace {
+
+using namespace documenttest;
+
+class DocumentRecordTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        // Four seconds of 22050 Hz mono 16-bit sound for the wave input to hear.
+        m_capture = File("mic.wav");
+        WG_DevFormat format;
+        format.formatTag = WG_FORMAT_PCM;
+        format.channels = 1;
+        format.samplesPerSec = 22050;
+        format.avgBytesPerSec = 44100;
+        format.blockAlign = 2;
+        format.bitsPerSample = 16;
+        std::vector<uint8_t> sound(4 * 44100);
+        for (size_t i = 0; i < sound.size(); ++i)
+            sound[i] = static_cast<uint8_t>(i * 7);
+        CWaveFileWrite writer;
+        writer.SetFormat(&format);
+        writer.SetFilename(m_capture.c_str());
+        ASSERT_EQ(writer.Open(0), 1);
+        WG_WaveHeader all{sound.data(), static_cast<uint32_t>(sound.size()), static_cast<uint32_t>(sound.size())};
+        ASSERT_EQ(writer.Write(&all), static_cast<long>(sound.size()));
+        ASSERT_EQ(writer.Close(), 1);
+
+        auto timers = std::make_unique<plat::media::ManualTimerService>(MemoryDevices::kStartMs);
+        m_timers = timers.get();
+        std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
+        providers.push_back(std::make_unique<plat::media::FileProvider>(*m_timers, m_capture));
+        providers.push_back(std::make_unique<plat::media::MemoryProvider>(*m_timers, 1, 0));
+        m_previous = plat::media::Backend::install(std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
+        m_wavegate = std::make_unique<CWavegate>();
+        ASSERT_EQ(m_wavegate->Initialize(CWavegate::WG_INIT_MIDI | CWavegate::WG_INIT_WAVE), 1);
+        m_wavegate->OpenDevices();
+        m_wavegate->StartDevices();
+    }
+    void TearDown() override
+    {
+        m_wavegate.reset();
+        plat::media::Backend::install(std::move(m_previous));
+        DocumentTest::TearDown();
+    }
+
+    void Step(uint32_t ms)
+    {
+        for (uint32_t done = 0; done < ms; done += 10) {
+            m_timers->advance(10);
+            for (int round = 0; round < 2; ++round) {
+                m_wavegate->SyncDriverThread();
+                m_wavegate->GetDevice(CWavegate::WG_WAVE, CWavegate::WG_IN, 0)->Sync();
+                m_wavegate->GetDevice(CWavegate::WG_MIDI, CWavegate::WG_OUT, 0)->Sync();
+            }
+            plat::MessageLoop::current().pump();
+        }
+    }
+
+    std::string m_capture;
+    plat::media::ManualTimerService* m_timers = nullptr;
+    std::unique_ptr<plat::media::Backend> m_previous;
+    std::unique_ptr<CWavegate> m_wavegate;
+};
+
+TEST_F(DocumentRecordTest, ClosingWhileRecordingAudioAsksToKeepTheTake)
+{
+    MCOpusDoc doc;
+    FillPiece(doc, 1, 8);
+    auto* tracks = new CCAddTrack;
+    tracks->AddWaveTrack(1);
+    tracks->SetSynchronous(1);
+    tracks->Apply(doc.GetBaseEvent());
+    CSequence& sequence = *doc.GetSequence();
+    sequence.EnableRecordLeadIn(0);
+    sequence.SetInputWaveDevice(0);
+    DCsqTrack* track = DCsqTrack::GetTrackData(1u, ECConductor::waveTrack, &sequence);
+    ASSERT_EQ(sequence.GetWaveRecorder().AddTrack(track), 1);
+    const std::string take = sequence.GetWaveRecorder().GetFileName(track);
+    doc.SetModifiedFlag(0);
+
+    auto* record = new SCPerform(SCPerform::codeRecord);
+    record->SetSynchronous(1);
+    record->Apply(doc.GetBaseEvent());
+    Step(1500);
+    ASSERT_EQ(sequence.TestState(CSequence::stateRecording), 1);
+
+    m_prompts.Answer(plat::UserPrompt::Answer::cancel);
+    doc.OnFileClose();
+    ASSERT_EQ(m_prompts.Texts().size(), 1u);
+    EXPECT_NE(m_prompts.Texts()[0].find("Save changes"), std::string::npos) << m_prompts.Texts()[0];
+    EXPECT_NE(doc.GetBaseEvent(), nullptr) << "cancelled: the document stays open";
+    Step(300);
+    doc.OnCloseDocument();
+    EXPECT_TRUE(std::filesystem::exists(take)) << "the take's file is kept";
+    std::filesystem::remove(take);
+}
+
+int NotesIn(ECBase* element)
+{
+    int count = element && element->GetEventId() == EventId::Note ? 1 : 0;
+    if (MCEventList* children = element ? element->GetChildren() : nullptr)
+        for (ECBase* child : *children)
+            count += NotesIn(child);
+    return count;
+}
+
+using DocumentTakeTest = DocumentTest;
+
+// An edit, then a take played on the MIDI input: Undo takes back the take (and nothing
+// else), Redo brings it again.
+TEST_F(DocumentTakeTest, UndoAfterRecordingTakesBackTheTake)
+{
+    MemoryDevices devices;
+    MCOpusDoc doc;
+    FillPiece(doc, 1, 4);
+    CSequence& sequence = *doc.GetSequence();
+    sequence.EnableRecordLeadIn(0);
+    devices.Start();
+    devices.Step(500);
+    // The user's edit: an empty staff, which the take then records into.
+    MCCommandMgr::BeginUndo(doc.GetBaseEvent(), "Add Staff");
+    auto* add = new CCAddTrack;
+    add->AddMidiTrack(0, 1);
+    add->SetSynchronous(1);
+    add->Apply(doc.GetBaseEvent());
+    MCCommandMgr::EndUndo(doc.GetBaseEvent());
+    ECConductor* conductor = doc.GetBaseEvent()->GetConductor();
+    ASSERT_EQ(conductor->GetMaxTrackNumber(ECConductor::staffTrack), 2);
+
+    const auto apply = [&doc](int code) {
+        auto* state = new SCPerform(code);
+        state->SetSynchronous(1);
+        state->Apply(doc.GetBaseEvent());
+    };
+    const auto run = [&devices](int ms) {
+        for (int done = 0; done < ms; done += 10) {
+            devices.Step(10);
+            plat::MessageLoop::current().pump();
+        }
+    };
+    apply(SCPerform::codeRecord);
+    doc.GetBaseEvent()->SetCommandRate(0);
+    run(500);
+    for (const int key : {60, 64}) {
+        ASSERT_TRUE(devices.In(0).feed(0x90u | static_cast<uint32_t>(key) << 8 | 100u << 16));
+        run(300);
+        ASSERT_TRUE(devices.In(0).feed(0x80u | static_cast<uint32_t>(key) << 8));
+        run(200);
+    }
+    apply(SCPerform::codeStop);
+    run(500);
+    ECTrack* staff = conductor->GetTrack(ECConductor::staffTrack, 2, 0);
+    ASSERT_EQ(NotesIn(staff), 2);
+
+    MCCommandMgr& commands = doc.GetBaseEvent()->GetCommandMgr();
+    std::string name;
+    commands.GetUndoString(name, -1);
+    EXPECT_EQ(name, "Record");
+    doc.OnEditUndo();
+    plat::MessageLoop::current().pump();
+    ASSERT_EQ(conductor->GetMaxTrackNumber(ECConductor::staffTrack), 2) << "the staff of the edit before stays";
+    EXPECT_EQ(NotesIn(conductor->GetTrack(ECConductor::staffTrack, 2, 0)), 0);
+    EXPECT_EQ(NotesIn(conductor->GetTrack(ECConductor::staffTrack, 1, 0)), 4);
+    commands.GetUndoString(name, -1);
+    EXPECT_EQ(name, "Add Staff");
+    doc.OnEditRedo();
+    plat::MessageLoop::current().pump();
+    EXPECT_EQ(NotesIn(conductor->GetTrack(ECConductor::staffTrack, 2, 0)), 2);
+}
+
+}  // namespace
