@@ -12,7 +12,6 @@
 #include "sequencer/data/DCsqTrack.h"
 #include "sequencer/record/CWaveRecorder.h"
 #include "sequencer/states/SCPerform.h"
-#include "wavegate/CWaveFileWrite.h"
 
 namespace {
 
@@ -25,23 +24,10 @@ protected:
         DocumentTest::SetUp();
         // Four seconds of 22050 Hz mono 16-bit sound for the wave input to hear.
         m_capture = File("mic.wav");
-        WG_DevFormat format;
-        format.formatTag = WG_FORMAT_PCM;
-        format.channels = 1;
-        format.samplesPerSec = 22050;
-        format.avgBytesPerSec = 44100;
-        format.blockAlign = 2;
-        format.bitsPerSample = 16;
         std::vector<uint8_t> sound(4 * 44100);
         for (size_t i = 0; i < sound.size(); ++i)
             sound[i] = static_cast<uint8_t>(i * 7);
-        CWaveFileWrite writer;
-        writer.SetFormat(&format);
-        writer.SetFilename(m_capture.c_str());
-        ASSERT_EQ(writer.Open(0), 1);
-        WG_WaveHeader all{sound.data(), static_cast<uint32_t>(sound.size()), static_cast<uint32_t>(sound.size())};
-        ASSERT_EQ(writer.Write(&all), static_cast<long>(sound.size()));
-        ASSERT_EQ(writer.Close(), 1);
+        WriteMonoWave(m_capture, std::move(sound));
 
         auto timers = std::make_unique<plat::media::ManualTimerService>(MemoryDevices::kStartMs);
         m_timers = timers.get();

@@ -22,6 +22,7 @@
 #include "sequencer/InitSequencer.h"
 #include "sequencer/data/DCsqNote.h"
 #include "wavegate/CMidiOut.h"
+#include "wavegate/CWaveFileWrite.h"
 #include "wavegate/CWavegate.h"
 
 #include <gtest/gtest.h>
@@ -258,3 +259,23 @@ private:
     ECPerformance* m_performance;
     std::vector<int> m_codes;
 };
+
+// Writes sound (16-bit mono samples at 22050 Hz) to a wave file at path, as an input device
+// reading that file hears it.
+inline void WriteMonoWave(const std::string& path, std::vector<uint8_t> sound)
+{
+    WG_DevFormat format;
+    format.formatTag = WG_FORMAT_PCM;
+    format.channels = 1;
+    format.samplesPerSec = 22050;
+    format.avgBytesPerSec = 44100;
+    format.blockAlign = 2;
+    format.bitsPerSample = 16;
+    CWaveFileWrite writer;
+    writer.SetFormat(&format);
+    writer.SetFilename(path.c_str());
+    ASSERT_EQ(writer.Open(0), 1);
+    WG_WaveHeader all{sound.data(), static_cast<uint32_t>(sound.size()), static_cast<uint32_t>(sound.size())};
+    ASSERT_EQ(writer.Write(&all), static_cast<long>(sound.size()));
+    ASSERT_EQ(writer.Close(), 1);
+}

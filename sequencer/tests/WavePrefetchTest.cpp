@@ -14,7 +14,6 @@
 #include "sequencer/prefetch/CWavePrefetchMgr.h"
 #include "sequencer/transport/CSequence.h"
 #include "sequencer/transport/MCFlowControl.h"
-#include "wavegate/CWaveFileWrite.h"
 #include "wavegate/tests/WavePlayTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,21 +39,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_folder = pattern;
         m_file = m_folder + "/clip.wav";
-        WG_DevFormat format;
-        format.formatTag = WG_FORMAT_PCM;
-        format.channels = 1;
-        format.samplesPerSec = 22050;
-        format.avgBytesPerSec = 44100;
-        format.blockAlign = 2;
-        format.bitsPerSample = 16;
-        std::vector<uint8_t> sound(44100, 0x10);
-        CWaveFileWrite writer;
-        writer.SetFormat(&format);
-        writer.SetFilename(m_file.c_str());
-        ASSERT_EQ(writer.Open(0), 1);
-        WG_WaveHeader all{sound.data(), 44100, 44100};
-        writer.Write(&all);
-        writer.Close();
+        WriteMonoWave(m_file, std::vector<uint8_t>(44100, 0x10));
 
         m_piece = std::make_unique<Piece>();
         auto* tempo = new ECTempo;

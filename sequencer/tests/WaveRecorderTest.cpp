@@ -13,7 +13,6 @@
 #include "sequencer/tests/SequencerTestSupport.h"
 #include "sequencer/transport/CSequence.h"
 #include "wavegate/CWaveFileRead.h"
-#include "wavegate/CWaveFileWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +47,7 @@ protected:
         for (size_t i = 0; i < m_sound.size(); ++i)
             m_sound[i] = static_cast<uint8_t>((i * 7 + i / 256) & 0xFF);
         m_capture = m_folder + "/mic.wav";
-        {
-            WG_DevFormat format;
-            format.formatTag = WG_FORMAT_PCM;
-            format.channels = 1;
-            format.samplesPerSec = kRate;
-            format.avgBytesPerSec = kBytesPerSecond;
-            format.blockAlign = 2;
-            format.bitsPerSample = 16;
-            CWaveFileWrite writer;
-            writer.SetFormat(&format);
-            writer.SetFilename(m_capture.c_str());
-            ASSERT_EQ(writer.Open(0), 1);
-            WG_WaveHeader all{m_sound.data(), static_cast<uint32_t>(m_sound.size()), static_cast<uint32_t>(m_sound.size())};
-            ASSERT_EQ(writer.Write(&all), static_cast<long>(m_sound.size()));
-            ASSERT_EQ(writer.Close(), 1);
-        }
+        WriteMonoWave(m_capture, m_sound);
         auto timers = std::make_unique<plat::media::ManualTimerService>(MemoryDevices::kStartMs);
         m_timers = timers.get();
         std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
