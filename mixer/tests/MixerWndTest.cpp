@@ -115,6 +115,17 @@ protected:
         frame->restoreState(state);
         QApplication::processEvents();
     }
+    // Keeps a floating width of that many strips, as a user who sized the floating mixer so,
+    // and has the mixer load it; the width kept.
+    int KeepFloatWidth(int strips)
+    {
+        const int strip = CTrackStrip::GetStripSize().width();
+        const int kept =
+            CMixerWnd::SnapWidth(CMixerWnd::kSnapBase + strips * strip, strip, CMasterArea::GetMasterSize().width());
+        SaveIntPreference(CMixerWnd::kSection, "FloatWidth", kept);
+        mixer->LoadPrefs(CMixerWnd::kSection);
+        return kept;
+    }
     // The band of the frame's menu bar and toolbar, in screen coordinates.
     QRect FrameBars() const
     {
@@ -351,9 +362,7 @@ TEST_F(MixerWndTest, AMixerFloatedFromItsDockTakesItsFloatingWidth)
     MakeMixer();
     // Strips and master section have their sizes once the mixer has made them.
     const int strip = CTrackStrip::GetStripSize().width();
-    const int kept = CMixerWnd::SnapWidth(CMixerWnd::kSnapBase + 8 * strip, strip, CMasterArea::GetMasterSize().width());
-    SaveIntPreference(CMixerWnd::kSection, "FloatWidth", kept);
-    mixer->LoadPrefs(CMixerWnd::kSection);
+    const int kept = KeepFloatWidth(8);
     QApplication::processEvents();
     ASSERT_EQ(mixer->GetFloatWidth(), kept);
     ASSERT_EQ(mixer->DockedArea(), Qt::BottomDockWidgetArea);
@@ -466,9 +475,7 @@ TEST_F(MixerWndTest, AFloatingMixerKeepsItsWidthWhenTheDisplayReportsAnOlderSize
     MakePiece(4, 4);
     MakeMixer();
     const int strip = CTrackStrip::GetStripSize().width();
-    const int kept = CMixerWnd::SnapWidth(CMixerWnd::kSnapBase + 8 * strip, strip, CMasterArea::GetMasterSize().width());
-    SaveIntPreference(CMixerWnd::kSection, "FloatWidth", kept);
-    mixer->LoadPrefs(CMixerWnd::kSection);
+    const int kept = KeepFloatWidth(8);
     mixer->FloatControlBar(QPoint(40, 200));
     QApplication::processEvents();
     ASSERT_EQ(mixer->Body()->width(), kept);
