@@ -8,7 +8,6 @@
 #include "notabase/commands/MCCommandMgr.h"
 #include "notabase/model/EventTypes.h"
 #include "platform/core/MessageLoop.h"
-#include "platform/media/file/FileProvider.h"
 #include "sequencer/data/DCsqTrack.h"
 #include "sequencer/record/CWaveRecorder.h"
 #include "sequencer/states/SCPerform.h"
@@ -29,12 +28,7 @@ protected:
             sound[i] = static_cast<uint8_t>(i * 7);
         WriteMonoWave(m_capture, std::move(sound));
 
-        auto timers = std::make_unique<plat::media::ManualTimerService>(MemoryDevices::kStartMs);
-        m_timers = timers.get();
-        std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
-        providers.push_back(std::make_unique<plat::media::FileProvider>(*m_timers, m_capture));
-        providers.push_back(std::make_unique<plat::media::MemoryProvider>(*m_timers, 1, 0));
-        m_previous = plat::media::Backend::install(std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
+        m_previous = InstallCaptureDevices(m_capture, m_timers);
         m_wavegate = std::make_unique<CWavegate>();
         ASSERT_EQ(m_wavegate->Initialize(CWavegate::WG_INIT_MIDI | CWavegate::WG_INIT_WAVE), 1);
         m_wavegate->OpenDevices();

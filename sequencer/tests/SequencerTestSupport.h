@@ -17,6 +17,7 @@
 #include "platform/core/Profile.h"
 #include "platform/media/Backend.h"
 #include "platform/media/ManualTimerService.h"
+#include "platform/media/file/FileProvider.h"
 #include "platform/media/memory/MemoryMidiOut.h"
 #include "platform/media/memory/MemoryProvider.h"
 #include "sequencer/InitSequencer.h"
@@ -278,4 +279,18 @@ inline void WriteMonoWave(const std::string& path, std::vector<uint8_t> sound)
     WG_WaveHeader all{sound.data(), static_cast<uint32_t>(sound.size()), static_cast<uint32_t>(sound.size())};
     ASSERT_EQ(writer.Write(&all), static_cast<long>(sound.size()));
     ASSERT_EQ(writer.Close(), 1);
+}
+
+// Installs devices on a manual clock that starts where the memory devices' does: a wave input
+// that hears the wave file at capture, and a memory MIDI output. The clock is left in timers;
+// the backend that was installed before is returned, to be put back.
+inline std::unique_ptr<plat::media::Backend> InstallCaptureDevices(const std::string& capture,
+                                                                   plat::media::ManualTimerService*& timers)
+{
+    auto clock = std::make_unique<plat::media::ManualTimerService>(MemoryDevices::kStartMs);
+    timers = clock.get();
+    std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
+    providers.push_back(std::make_unique<plat::media::FileProvider>(*timers, capture));
+    providers.push_back(std::make_unique<plat::media::MemoryProvider>(*timers, 1, 0));
+    return plat::media::Backend::install(std::make_unique<plat::media::Backend>(std::move(clock), std::move(providers)));
 }

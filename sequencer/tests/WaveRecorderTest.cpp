@@ -5,7 +5,6 @@
 #include "notabase/model/ECTempoEnv.h"
 #include "notabase/model/ECWave.h"
 #include "notabase/score/ECWaveTrack.h"
-#include "platform/media/file/FileProvider.h"
 #include "sequencer/data/DCsqWaveTrack.h"
 #include "sequencer/record/CWaveRecorder.h"
 #include "sequencer/score/CWaveScoreMgr.h"
@@ -48,12 +47,7 @@ protected:
             m_sound[i] = static_cast<uint8_t>((i * 7 + i / 256) & 0xFF);
         m_capture = m_folder + "/mic.wav";
         WriteMonoWave(m_capture, m_sound);
-        auto timers = std::make_unique<plat::media::ManualTimerService>(MemoryDevices::kStartMs);
-        m_timers = timers.get();
-        std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
-        providers.push_back(std::make_unique<plat::media::FileProvider>(*m_timers, m_capture));
-        providers.push_back(std::make_unique<plat::media::MemoryProvider>(*m_timers, 1, 0));
-        m_previous = plat::media::Backend::install(std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
+        m_previous = InstallCaptureDevices(m_capture, m_timers);
         m_wavegate = std::make_unique<CWavegate>();
         ASSERT_EQ(m_wavegate->Initialize(CWavegate::WG_INIT_MIDI | CWavegate::WG_INIT_WAVE), 1);
         ASSERT_EQ(m_wavegate->GetDeviceCount(CWavegate::WG_WAVE, CWavegate::WG_IN), 1);
