@@ -5,10 +5,8 @@
 
 #include <pthread.h>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -18,20 +16,6 @@ namespace plat::media {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
-
-// Below this the timer thread sleeps the rest of the way with clock_nanosleep on the absolute
-// deadline; a timer set meanwhile waits at most this long to be noticed.
-constexpr auto kFinalApproach = std::chrono::milliseconds(2);
-
-void sleepUntil(SteadyClock::time_point deadline)
-{
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    timespec when{};
-    when.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    when.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-    }
-}
 
 }  // namespace
 
@@ -97,16 +81,12 @@ struct RealTimerService::Impl {
                 continue;
             }
             const auto due = next->second.due;
-            if (SteadyClock::now() + kFinalApproach < due) {
-                // Interruptible: a new timer or a kill wakes the thread to look again.
-                cv.wait_until(lock, due - kFinalApproach);
-                continue;
-            }
             if (SteadyClock::now() < due) {
-                lock.unlock();
-                sleepUntil(due);
-                lock.lock();
-                continue;  // the timer may have been killed meanwhile
+                // One wait on the absolute deadline of the monotonic clock ends on time, to
+                // the nanosecond the system allows; a new timer or a kill ends it early to
+                // look again.
+                cv.wait_until(lock, due);
+                continue;
             }
             fire(lock, next->first);
         }

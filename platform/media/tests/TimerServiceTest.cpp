@@ -172,6 +172,31 @@ TEST(RealTimerServiceTest, OneShotAtFiresNoEarlierThanItsDeadline)
     EXPECT_GE(firedNs.load(), deadline);
 }
 
+TEST(RealTimerServiceTest, WhileWaitingForALaterDeadlineAnEarlierTimerAndAKillAreNoticed)
+{
+    RealTimerService service;
+    using Steady = std::chrono::steady_clock;
+    const auto start = Steady::now();
+    std::atomic<bool> laterFired{false};
+    plat::Event earlierFired(true, false);
+    std::atomic<int64_t> earlierAfterMs{0};
+    const uint32_t later = service.setOneShot(400, 1, [&] { laterFired = true; });
+    ASSERT_NE(later, 0u);
+    // The timer thread now waits for the later deadline.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(service.setOneShot(20, 1, [&] {
+        earlierAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start).count();
+        earlierFired.set();
+    }), 0u);
+    ASSERT_EQ(earlierFired.wait(5000), plat::Event::WaitResult::signalled);
+    EXPECT_GE(earlierAfterMs.load(), 40);
+    EXPECT_LT(earlierAfterMs.load(), 400) << "the earlier timer waited for the later deadline";
+    // Killed before its deadline, the later timer never fires.
+    EXPECT_TRUE(service.kill(later));
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    EXPECT_FALSE(laterFired.load());
+}
+
 TEST(RealTimerServiceTest, ALaneWhoseCallbackBlocksHoldsUpNoOtherTimers)
 {
     RealTimerService service;
