@@ -640,7 +640,12 @@ int MCOpusDoc::OnSaveDocument(const std::string& path)
     const int format = m_header.GetFormat();
     if (format >= MCOpusHeader::formatMidi0 && format <= MCOpusHeader::formatMidi2) {
         plat::UserPrompt::Answer answer = plat::UserPrompt::Answer::no;
-        if (LoadIntPreference(kSaveSection, "PromptKVD", 1))
+        // Into a folder that is not there the file cannot be saved either way: the write below
+        // says so, without a question first whose answer cannot matter.
+        std::error_code folderError;
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        const bool folderThere = folder.empty() || std::filesystem::is_directory(folder, folderError);
+        if (folderThere && LoadIntPreference(kSaveSection, "PromptKVD", 1))
             answer = Message(DocumentStrings::text(DocumentStrings::saveAsNative), plat::UserPrompt::Icon::question,
                              plat::UserPrompt::Buttons::yesNoCancel);
         if (answer == plat::UserPrompt::Answer::cancel)

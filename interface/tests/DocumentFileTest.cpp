@@ -677,6 +677,28 @@ TEST_F(DocumentFileTest, SavingAMidiDocumentAsksBeforeItBecomesNative)
     MCOpusDoc::SetMidiFormats(previous);
 }
 
+// A MIDI document saved into a folder that is not there (deleted since it was opened) says so
+// at once: the question whether to save it natively instead is not asked, as either way fails.
+TEST_F(DocumentFileTest, AMidiDocumentSavedIntoAMissingFolderSaysSoWithoutAskingFirst)
+{
+    MCOpusDoc::MidiFormats formats;
+    formats.writeMidi = [](plat::ByteStream& out, MCOpusDoc&, int, int) { out.write("MThd", 4); };
+    const auto previous = MCOpusDoc::SetMidiFormats(formats);
+    SaveIntPreference("Settings\\Save", "PromptKVD", 1);
+    const std::string midi = File("gone/song.mid");
+    MCOpusDoc doc;
+    FillPiece(doc, 1, 2);
+    doc.GetHeader()->SetFormat(MCOpusHeader::formatMidi1);
+    doc.SetModifiedFlag(1);
+    m_prompts.Answer(Answer::no);
+    EXPECT_EQ(doc.DoSave(midi, 1), 0);
+    ASSERT_EQ(m_prompts.Texts().size(), 1u);
+    EXPECT_EQ(m_prompts.Texts()[0], plat::format(DocumentStrings::text(DocumentStrings::saveFolderMissing).c_str(), midi.c_str()));
+    EXPECT_EQ(doc.GetHeader()->GetFormat(), MCOpusHeader::formatMidi1);
+    EXPECT_EQ(doc.IsModified(), 1);
+    MCOpusDoc::SetMidiFormats(previous);
+}
+
 // Saved natively instead, the MIDI document's file takes the name of another file that may be
 // there already: that file is replaced only when the user says so, and otherwise nothing changes.
 TEST_F(DocumentFileTest, BecomingNativeReplacesAFileOfThatNameOnlyWhenTheUserSaysSo)
