@@ -46,6 +46,14 @@ public:
     PCsqFlowTimeForm* Form(int index) { return dynamic_cast<PCsqFlowTimeForm*>(m_page.GetForm(index)); }
     MCCheckBox* IgnoreBox(int form) { return plat::ui::item<MCCheckBox>(Form(form), PCsqFlowTimeForm::kIgnore); }
 
+    // Selects the marks of those indexes, and nothing else.
+    void SelectMarks(const std::vector<int>& indexes)
+    {
+        m_selection.RemoveAll();
+        for (int i : indexes)
+            m_selection.AddTail(m_marks[size_t(i)]);
+    }
+
     void SetUp() override
     {
         NotePagesTest::SetUp();
@@ -71,9 +79,7 @@ TEST_F(FlowPageTest, TheFormFollowsTheKindsOfMarkSelected)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_selection.RemoveAll();
-        for (int i : c.marks)
-            m_selection.AddTail(m_marks[size_t(i)]);
+        SelectMarks(c.marks);
         m_selection.AddTail(Note(1, 0));
         Show(m_page);
         EXPECT_EQ(m_page.GetCurrentForm(), c.form);
@@ -136,9 +142,7 @@ TEST_F(FlowPageTest, ApplyWritesWhatTheUserChangedAsOneUndoStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_selection.RemoveAll();
-        for (int i : c.marks)
-            m_selection.AddTail(m_marks[size_t(i)]);
+        SelectMarks(c.marks);
         Show(m_page);
         const auto before = Marks();
         c.edit(*this);
@@ -205,9 +209,7 @@ TEST_F(FlowPageTest, UndoAndRedoRefreshTheFieldsAndKeepTheOneBeingTyped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_selection.RemoveAll();
-        for (int i : c.marks)
-            m_selection.AddTail(m_marks[size_t(i)]);
+        SelectMarks(c.marks);
         const auto before = Marks();
         Show(m_page);
         c.apply(*this);

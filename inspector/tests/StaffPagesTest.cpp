@@ -101,11 +101,7 @@ TEST_F(StaffAppearanceTest, UndoAndRedoRefreshTheTypeAndKeepTheNameBeingTyped)
     Show(m_page);
     Type(m_page, Appearance::IDC_NAME, "Piccolo");
     for (const bool undo : {true, false}) {
-        if (undo)
-            Undo();
-        else
-            m_doc.OnEditRedo();
-        m_page.OnUpdate(500, nullptr);
+        documenttest::UndoOrRedo(m_doc, m_page, undo);
         EXPECT_EQ(Types()->currentText(), undo ? "Normal Staff" : "Vocal Staff");
         EXPECT_EQ(Text(m_page, Appearance::IDC_NAME), "Piccolo");
         EXPECT_TRUE(m_page.IsModified());
@@ -245,11 +241,7 @@ TEST_F(StaffPerformTest, UndoAndRedoRefreshTheFieldLeftAloneAndKeepTheOneBeingCh
         c.change();
         const QString listChanged = Intervals()->currentText();
         for (const bool undo : {true, false}) {
-            if (undo)
-                Undo();
-            else
-                m_doc.OnEditRedo();
-            m_page.OnUpdate(500, nullptr);
+            documenttest::UndoOrRedo(m_doc, m_page, undo);
             std::vector<QString> expected = undo ? c.undone : c.redone;
             if (expected[2] == "before")
                 expected[2] = listBefore;
