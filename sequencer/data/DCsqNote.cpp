@@ -47,24 +47,45 @@ int DCsqNote::GetClassType() const
 
 void DCsqNote::GetEventData(CSeqEventList& list, CSequence* sequence)
 {
-    if (!Plays(sequence))
-        return;
+    Sounding sounding;
+    if (Sound(sounding))
+        Play(sounding, GetOwner(), list, sequence);
+}
+
+bool DCsqNote::Sound(Sounding& sounding) const
+{
     ECBase* owner = GetOwner();
+    if (!owner)
+        return false;
+    const MCTime* time = owner->GetTime();
+    const MCTime* duration = owner->GetDuration();
+    const MCVoiceTrack* word = owner->GetVoiceTrack();
+    sounding.time = time ? *time : MCTime::TimeZero();
+    sounding.duration = duration ? *duration : MCTime::TimeZero();
+    sounding.word = word ? *word : MCVoiceTrack();
+    sounding.track = word ? word->GetTrack() : MCVoiceTrack::noTrack;
+    sounding.offVelocity = m_noteOff.GetDataByte2();
+    // The element's flags, on the line already read for its type, say whether it has marks
+    // without a read of its child list.
+    sounding.marked = (owner->GetFlags() & ECBase::flagHasChildren) != 0;
+    sounding.noteOn = GetMidiData().GetValue();
+    return true;
+}
+
+void DCsqNote::Play(const Sounding& sounding, ECBase* owner, CSeqEventList& list, CSequence* sequence)
+{
+    if (!owner || !sequence || sequence->IgnoreTrack(sounding.track))
+        return;
     // The note goes after what the filters of its marks make of it.
     CSeqEventList note;
     CSeqEvent* event = CSeqEventPool::Take(&sequence->GetPlayer().GetEventPool(), note);
     if (!event)
         return;
-    const MCTime* time = owner->GetTime();
-    const MCTime* duration = owner->GetDuration();
-    const MCVoiceTrack* word = owner->GetVoiceTrack();
-    event->SetNoteEvent(GetMidiData(), m_noteOff.GetDataByte2(), duration ? *duration : MCTime::TimeZero(), owner,
-                        DCsqTrack::GetTrackData(owner, 1, sequence), time ? *time : MCTime::TimeZero(),
-                        word ? *word : MCVoiceTrack());
+    event->SetNoteEvent(sounding.noteOn, sounding.offVelocity, sounding.duration, owner,
+                        DCsqTrack::GetTrackData(static_cast<unsigned int>(sounding.track), 1, sequence),
+                        sounding.time, sounding.word);
     // The marks under the note (accents and the like) act on its event through their filters.
-    // Most notes have none: the element's flags, on the line already read for its type, say so
-    // without a read of its child list, which on a large piece would be a wait on memory per note.
-    if (!sequence->IgnoreFilters() && (owner->GetFlags() & ECBase::flagHasChildren)) {
+    if (!sequence->IgnoreFilters() && sounding.marked) {
         if (MCEventList* children = owner->GetChildren()) {
             for (ECBase* child : *children) {
                 auto* data = plat::dynamicDowncast<DCsqBase>(child->GetData(0, 1));

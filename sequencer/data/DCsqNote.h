@@ -2,7 +2,11 @@
 
 #include "sequencer/SequencerExport.h"
 
+#include "notabase/values/MCTime.h"
+#include "notabase/values/MCVoiceTrack.h"
 #include "sequencer/data/DCsqMidi.h"
+
+class ECBase;
 
 // The sequencer data of a note or a grace note: its note-on message (the inherited message)
 // and its note-off message. It plays as one note event with the note's duration, which the
@@ -25,6 +29,25 @@ public:
     DCBase* Copy(plat::Object* other) override;
     int GetClassType() const override;
     void GetEventData(CSeqEventList& list, CSequence* sequence) override;
+
+    // What the note's playing reads of its element and its messages. A file is written from
+    // copies taken while its index is built: each track's walk then plays its notes from the
+    // copies, instead of coming back to every note and element in memory.
+    struct Sounding {
+        MCTime time;
+        MCTime duration;
+        MCVoiceTrack word;
+        uint8_t offVelocity = 0;
+        // The element has children: marks whose filters may act on the note.
+        bool marked = false;
+        // The track of the element's word: noTrack when it has none or one of device and channel.
+        int track = MCVoiceTrack::noTrack;
+        MIDIWORD noteOn = 0;
+    };
+    // The note's sounding now; false, with nothing taken, when it has no element.
+    bool Sound(Sounding& sounding) const;
+    // Appends the note's event as GetEventData does, from a sounding of the note and its element.
+    static void Play(const Sounding& sounding, ECBase* owner, CSeqEventList& list, CSequence* sequence);
 
     FCMidi& GetNoteOnData() { return GetMidiData(); }
     void SetNoteOnData(const FCMidi& message) { SetMidiData(message); }

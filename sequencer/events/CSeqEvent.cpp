@@ -133,8 +133,14 @@ void CSeqEvent::SetDoubleEvent(const FCMidi& message, unsigned long value, ECBas
 void CSeqEvent::SetNoteEvent(const FCMidi& noteOn, unsigned long offVelocity, const MCTime& duration, ECBase* element,
                              DCsqTrack* track, const MCTime& time, MCVoiceTrack voiceTrack)
 {
+    SetNoteEvent(noteOn.GetValue(), offVelocity, duration, element, track, time, voiceTrack);
+}
+
+void CSeqEvent::SetNoteEvent(MIDIWORD noteOn, unsigned long offVelocity, const MCTime& duration, ECBase* element,
+                             DCsqTrack* track, const MCTime& time, MCVoiceTrack voiceTrack)
+{
     SetType(typeNote);
-    m_midi = noteOn;
+    m_midi.SetValue(noteOn);
     m_value = offVelocity;
     m_duration = duration;
     SetSource(element, track, time, voiceTrack);

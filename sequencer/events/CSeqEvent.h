@@ -80,6 +80,9 @@ public:
                         MCVoiceTrack voiceTrack);
     void SetNoteEvent(const FCMidi& noteOn, unsigned long offVelocity, const MCTime& duration, ECBase* element, DCsqTrack* track,
                       const MCTime& time, MCVoiceTrack voiceTrack);
+    // The same from the note-on's word.
+    void SetNoteEvent(MIDIWORD noteOn, unsigned long offVelocity, const MCTime& duration, ECBase* element, DCsqTrack* track,
+                      const MCTime& time, MCVoiceTrack voiceTrack);
     void SetNRPNEvent(unsigned long paramMSB, unsigned long paramLSB, unsigned long value, ECBase* element, DCsqTrack* track,
                       const MCTime& time, MCVoiceTrack voiceTrack);
     void SetRPNEvent(unsigned long paramMSB, unsigned long paramLSB, unsigned long value, ECBase* element, DCsqTrack* track,

@@ -8,6 +8,7 @@
 #include "notabase/score/ECMeasure.h"
 #include "notabase/score/ECTrack.h"
 #include "sequencer/data/DCsqBase.h"
+#include "sequencer/data/DCsqNote.h"
 #include "sequencer/data/DCsqStaff.h"
 #include "sequencer/data/DCsqTrack.h"
 #include "sequencer/layers/LCsqMakeNoteOff.h"
@@ -410,12 +411,21 @@ DCsqBase* CSeqPlay::GetCurrentWindowEvents(CSeqEventList& list)
             position = first;
     }
     while (position) {
-        ECBase* owner = position->GetOwner();
-        const MCTime* time = owner ? owner->GetTime() : nullptr;
+        // A note of the index sounds from the copy the index took: neither it nor its element
+        // is read again.
+        const DCsqNote::Sounding* sounding = indexed ? m_writeIndex.CurrentSounding() : nullptr;
+        const MCTime* time = nullptr;
+        if (sounding) {
+            time = &sounding->time;
+        } else if (ECBase* owner = position->GetOwner()) {
+            time = owner->GetTime();
+        }
         if (time && !(*time < begin)) {
             if (!(*time < end))
                 break;
-            if (position->GetClassType() != SeqClassType::FlowControl) {
+            if (sounding) {
+                DCsqNote::Play(*sounding, m_writeIndex.CurrentOwner(), list, m_sequence);
+            } else if (position->GetClassType() != SeqClassType::FlowControl) {
                 position->GetEventData(list, m_sequence);
             } else if (!m_sequence->IgnoreFlowControl() && !neverJumps(position)) {
                 // The others decide in UpdatePosition. A mark that never jumps is passed

@@ -22,8 +22,11 @@ constexpr size_t kLine = 64;
 // Steps of each walk of the list between readings of the tracks: the lines they asked for stay
 // in the cache until read.
 constexpr size_t kStretch = 32;
-// The line of a note's element that holds its voice/track word, after the line of its type.
-constexpr size_t kTrackLine = 3;
+// The bytes of a note's element that hold its time, voice/track word and duration, after the
+// line of its type, and the last byte of a note's data.
+constexpr size_t kPlayedFirst = 192;
+constexpr size_t kPlayedLast = 235;
+constexpr size_t kNoteDataLast = 79;
 
 // The prefetching helpers are always inlined: GCC judges a call whose body only prefetches to
 // have no effect, and drops it.
@@ -65,7 +68,7 @@ size_t firstFrom(const Entry* begin, const Entry* end, uint32_t ordinal)
 
 CSeqWriteIndex::Played CSeqWriteIndex::Played::Of(DCsqBase* data)
 {
-    Played played{data, data->GetOwner(), 0, false};
+    Played played{data, data->GetOwner(), 0, false, false};
     played.Read(true);
     return played;
 }
@@ -77,6 +80,17 @@ void CSeqWriteIndex::Played::Read(bool byTrack)
     note = plat::dynamicDowncast<ECNote>(owner) != nullptr;
 }
 
+template <typename Visit>
+void CSeqWriteIndex::ForEachPlayed(Visit&& visit) const
+{
+    uint32_t ordinal = 0;
+    for (size_t piece = 0; piece < m_pieceCount; ++piece) {
+        const DCsqNote::Sounding* sounding = m_soundings[piece].data();
+        for (const Played& played : m_pieces[piece])
+            visit(ordinal++, played, played.sounds ? sounding++ : nullptr);
+    }
+}
+
 void CSeqWriteIndex::Build(DCsqBase* head, DCsqBase* tail, const std::vector<DCsqBase*>& starts, bool byTrack)
 {
     Clear();
@@ -85,18 +99,20 @@ void CSeqWriteIndex::Build(DCsqBase* head, DCsqBase* tail, const std::vector<DCs
     if (!WalkPieces(head, starts, byTrack) && !WalkFromBothEnds(head, tail)) {
         // No tail, or one that does not end the list the head begins: the list is walked from
         // the head alone.
-        m_front.clear();
+        StartPieces(1);
         for (DCsqBase* data = head; data; data = data->GetNext())
-            m_front.push_back(Played::Of(data));
+            m_pieces[0].push_back(Played::Of(data));
     }
+    size_t total = 0;
+    for (size_t piece = 0; piece < m_pieceCount; ++piece)
+        total += m_pieces[piece].size();
+    m_entries.resize(total);
     if (!byTrack) {
         // One run: the whole list in its order.
-        m_entries.resize(m_front.size());
-        for (size_t ordinal = 0; ordinal < m_front.size(); ++ordinal)
-            m_entries[ordinal] = {static_cast<uint32_t>(ordinal), m_front[ordinal].note, m_front[ordinal].data,
-                                  m_front[ordinal].owner};
+        ForEachPlayed([&](uint32_t ordinal, const Played& played, const DCsqNote::Sounding* sounding) {
+            m_entries[ordinal] = {ordinal, played.note, played.data, played.owner, sounding};
+        });
         m_runs.push_back({kWholeList, 0, m_entries.size()});
-        m_front.clear();
         return;
     }
 
@@ -104,12 +120,12 @@ void CSeqWriteIndex::Build(DCsqBase* head, DCsqBase* tail, const std::vector<DCs
     std::fill(m_tableCounts.begin(), m_tableCounts.end(), 0);
     m_tableCounts.resize(kTableTracks + 1, 0);
     std::map<int, size_t> otherCounts;
-    for (const Played& played : m_front) {
+    ForEachPlayed([&](uint32_t, const Played& played, const DCsqNote::Sounding*) {
         if (played.track >= -1 && played.track < kTableTracks)
             ++m_tableCounts[static_cast<size_t>(played.track + 1)];
         else
             ++otherCounts[played.track];
-    }
+    });
     size_t next = 0;
     const auto addRun = [&](int track, size_t count) {
         m_runs.push_back({track, next, next});
@@ -135,14 +151,22 @@ void CSeqWriteIndex::Build(DCsqBase* head, DCsqBase* tail, const std::vector<DCs
         if (m_runs[run].track < -1 || m_runs[run].track >= kTableTracks)
             otherRuns[m_runs[run].track] = run;
     }
-    m_entries.resize(m_front.size());
-    for (size_t ordinal = 0; ordinal < m_front.size(); ++ordinal) {
-        const int track = m_front[ordinal].track;
+    ForEachPlayed([&](uint32_t ordinal, const Played& played, const DCsqNote::Sounding* sounding) {
+        const int track = played.track;
         Run& run = m_runs[track >= -1 && track < kTableTracks ? m_tableCounts[static_cast<size_t>(track + 1)] : otherRuns[track]];
-        m_entries[run.end++] = {static_cast<uint32_t>(ordinal), m_front[ordinal].note, m_front[ordinal].data,
-                                m_front[ordinal].owner};
+        m_entries[run.end++] = {ordinal, played.note, played.data, played.owner, sounding};
+    });
+}
+
+void CSeqWriteIndex::StartPieces(size_t count)
+{
+    m_pieces.resize(std::max(m_pieces.size(), count));
+    m_soundings.resize(std::max(m_soundings.size(), count));
+    for (size_t piece = 0; piece < count; ++piece) {
+        m_pieces[piece].clear();
+        m_soundings[piece].clear();
     }
-    m_front.clear();
+    m_pieceCount = count;
 }
 
 bool CSeqWriteIndex::WalkPieces(DCsqBase* head, const std::vector<DCsqBase*>& starts, bool byTrack)
@@ -151,11 +175,12 @@ bool CSeqWriteIndex::WalkPieces(DCsqBase* head, const std::vector<DCsqBase*>& st
         return false;
     // Each piece runs from its start to the next piece's; the last to the end of the list. The
     // pieces are walked a step each in turn, so that the waits on memory of all of them overlap:
-    // a step only follows the link and asks for the element's lines. The tracks are read after
-    // each stretch of steps, from lines that have arrived by then; read within the steps, their
-    // waits would fill the processor's window and hold the walks back.
+    // a step only follows the link and asks for the lines of the datum and its element. The
+    // tracks are read, and the notes' soundings taken, after each stretch of steps, from lines
+    // that have arrived by then; read within the steps, their waits would fill the processor's
+    // window and hold the walks back.
     const size_t count = starts.size() + 1;
-    m_pieces.resize(std::max(m_pieces.size(), count));
+    StartPieces(count);
     struct Walk {
         DCsqBase* at;
         const DCsqBase* stop;
@@ -163,43 +188,54 @@ bool CSeqWriteIndex::WalkPieces(DCsqBase* head, const std::vector<DCsqBase*>& st
     };
     std::vector<Walk> walks;
     walks.reserve(count);
-    for (size_t piece = 0; piece < count; ++piece) {
-        m_pieces[piece].clear();
+    for (size_t piece = 0; piece < count; ++piece)
         walks.push_back({piece == 0 ? head : starts[piece - 1], piece + 1 < count ? starts[piece] : nullptr, 0});
-    }
     for (size_t left = count; left > 0;) {
         for (size_t round = 0; round < kStretch && left > 0; ++round) {
             for (size_t piece = 0; piece < count; ++piece) {
                 Walk& walk = walks[piece];
                 if (!walk.at)
                     continue;
-                // The datum's type, where it starts, may stand on the line before its links.
+                // The datum's type, where it starts, may stand on the line before its links; a
+                // note's messages end on the line after.
                 __builtin_prefetch(walk.at);
-                const ECBase* owner = walk.at->GetOwner();
+                __builtin_prefetch(reinterpret_cast<const char*>(walk.at) + kNoteDataLast);
+                ECBase* owner = walk.at->GetOwner();
                 if (owner) {
-                    __builtin_prefetch(owner);
-                    __builtin_prefetch(reinterpret_cast<const char*>(owner) + kTrackLine * kLine);
+                    const char* at = reinterpret_cast<const char*>(owner);
+                    __builtin_prefetch(at);
+                    __builtin_prefetch(at + kPlayedFirst);
+                    __builtin_prefetch(at + kPlayedLast);
                 }
-                m_pieces[piece].push_back({walk.at, owner, 0, false});
+                m_pieces[piece].push_back({walk.at, owner, 0, false, false});
                 walk.at = walk.at->GetNext();
                 if (walk.at == walk.stop) {
                     walk.at = nullptr;
                     --left;
                 } else if (!walk.at) {
                     // The list ended before the next start: the starts are not in its order.
+                    m_pieceCount = 0;
                     return false;
                 }
             }
         }
         for (size_t piece = 0; piece < count; ++piece) {
-            auto& entries = m_pieces[piece];
-            for (size_t& read = walks[piece].read; read < entries.size(); ++read)
-                entries[read].Read(byTrack);
+            PlayedList& entries = m_pieces[piece];
+            for (size_t& read = walks[piece].read; read < entries.size(); ++read) {
+                Played& played = entries[read];
+                played.Read(byTrack);
+                // A note sounds from a copy taken now, while its lines are in the cache; only
+                // data of this very class, as another kind might play otherwise.
+                if (played.note && played.data->runtimeClass() == plat::runtimeClassOf<DCsqNote>()) {
+                    Soundings& soundings = m_soundings[piece];
+                    soundings.emplace_back();
+                    played.sounds = static_cast<const DCsqNote*>(played.data)->Sound(soundings.back());
+                    if (!played.sounds)
+                        soundings.pop_back();
+                }
+            }
         }
     }
-    m_front.clear();
-    for (size_t piece = 0; piece < count; ++piece)
-        m_front.insert(m_front.end(), m_pieces[piece].begin(), m_pieces[piece].end());
     return true;
 }
 
@@ -207,11 +243,12 @@ bool CSeqWriteIndex::WalkFromBothEnds(DCsqBase* head, DCsqBase* tail)
 {
     // Each datum's neighbour is known only once the datum has arrived: the list is walked from
     // both ends at once, so that two waits on memory overlap, until the walks meet.
-    m_front.clear();
+    StartPieces(1);
+    PlayedList& front = m_pieces[0];
     m_back.clear();
     bool met = false;
     for (DCsqBase *forward = head, *backward = tail && !tail->GetNext() ? tail : nullptr; forward && backward;) {
-        m_front.push_back(Played::Of(forward));
+        front.push_back(Played::Of(forward));
         if (forward == backward) {
             met = true;
             break;
@@ -226,7 +263,9 @@ bool CSeqWriteIndex::WalkFromBothEnds(DCsqBase* head, DCsqBase* tail)
         backward = backward->GetPrev();
     }
     if (met)
-        m_front.insert(m_front.end(), m_back.rbegin(), m_back.rend());
+        front.insert(front.end(), m_back.rbegin(), m_back.rend());
+    else
+        m_pieceCount = 0;
     m_back.clear();
     return met;
 }
@@ -236,10 +275,12 @@ void CSeqWriteIndex::Clear()
     // The tables keep their room for the next file: given back, each would come back as fresh
     // pages, and the kernel traps on the first touch of every one.
     m_head = nullptr;
-    m_front.clear();
     m_back.clear();
     for (auto& piece : m_pieces)
         piece.clear();
+    for (auto& soundings : m_soundings)
+        soundings.clear();
+    m_pieceCount = 0;
     m_entries.clear();
     m_runs.clear();
     m_byAddress.clear();
@@ -304,9 +345,26 @@ void CSeqWriteIndex::PrefetchAhead(const Cursor& cursor, size_t from, size_t cou
 {
     const auto left = static_cast<size_t>(cursor.end - cursor.at);
     for (size_t ahead = from; ahead < from + count && ahead < left; ++ahead) {
-        PrefetchData(cursor.at[ahead].data);
-        PrefetchElement(cursor.at[ahead].owner, cursor.at[ahead].note);
+        const Entry& entry = cursor.at[ahead];
+        if (entry.sounding) {
+            __builtin_prefetch(entry.sounding);
+            continue;
+        }
+        PrefetchData(entry.data);
+        PrefetchElement(entry.owner, entry.note);
     }
+}
+
+const DCsqNote::Sounding* CSeqWriteIndex::CurrentSounding() const
+{
+    const Entry* entry = Current();
+    return entry ? entry->sounding : nullptr;
+}
+
+ECBase* CSeqWriteIndex::CurrentOwner() const
+{
+    const Entry* entry = Current();
+    return entry ? entry->owner : nullptr;
 }
 
 const CSeqWriteIndex::Entry* CSeqWriteIndex::Current() const

@@ -3,6 +3,7 @@
 #include "sequencer/SequencerExport.h"
 
 #include "platform/core/LargePageAllocator.h"
+#include "sequencer/data/DCsqNote.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,15 +39,21 @@ public:
     DCsqBase* Start(int track, const DCsqBase* data, bool& found);
     // The next datum of the walk, or null at the end.
     DCsqBase* Next();
+    // The datum the walk stands at as a note sounds, taken when the index was built (null when
+    // it is no note), and its element.
+    const DCsqNote::Sounding* CurrentSounding() const;
+    ECBase* CurrentOwner() const;
 
 private:
     // The owner is kept to ask for its lines ahead of the walk: only those a note's playing
-    // reads when it is a note, else its first lines.
+    // reads when it is a note, else its first lines. A note that sounds from its copy needs
+    // neither.
     struct Entry {
         uint32_t ordinal;
         bool note;
         DCsqBase* data;
-        const ECBase* owner;
+        ECBase* owner;
+        const DCsqNote::Sounding* sounding;
     };
     // The entries of one track: [begin, end) of m_entries.
     struct Run {
@@ -60,23 +67,31 @@ private:
         const Entry* end = nullptr;
         bool Done() const { return at == end; }
     };
-    // A datum of the list, its element, the track it plays on and whether the element is a
-    // note.
+    // A datum of the list, its element, the track it plays on, whether the element is a note
+    // and whether the note sounds from a copy (the next of its piece's soundings).
     struct Played {
         static Played Of(DCsqBase* data);
         // Reads the element's track (with byTrack) and kind, once its lines have arrived.
         void Read(bool byTrack);
         DCsqBase* data;
-        const ECBase* owner;
+        ECBase* owner;
         int track;
         bool note;
+        bool sounds;
     };
+    using PlayedList = std::vector<Played, plat::LargePageAllocator<Played>>;
+    using Soundings = std::vector<DCsqNote::Sounding, plat::LargePageAllocator<DCsqNote::Sounding>>;
     using Entries = std::vector<Entry, plat::LargePageAllocator<Entry>>;
 
-    // Fills m_front with the list in order (the tracks read only when byTrack); false when the
-    // walk could not be made.
+    // Makes count empty pieces the list is walked into.
+    void StartPieces(size_t count);
+    // Fills the pieces with the list in order (the tracks read only when byTrack); false when
+    // the walk could not be made.
     bool WalkPieces(DCsqBase* head, const std::vector<DCsqBase*>& starts, bool byTrack);
     bool WalkFromBothEnds(DCsqBase* head, DCsqBase* tail);
+    // Calls visit(ordinal, played, sounding) for every datum of the pieces, in list order.
+    template <typename Visit>
+    void ForEachPlayed(Visit&& visit) const;
     Cursor RunOf(int track) const;
     const Entry* Current() const;
     // Asks the processor for the data and elements of entries [from, from + count) of a run: on
@@ -86,11 +101,13 @@ private:
 
     DCsqBase* m_head = nullptr;
     bool m_byTrack = true;
-    // The list in order while the index is built, the walk from the tail in reverse.
-    std::vector<Played, plat::LargePageAllocator<Played>> m_front;
-    std::vector<Played, plat::LargePageAllocator<Played>> m_back;
-    // The pieces of the list between two starts, while the index is built.
-    std::vector<std::vector<Played, plat::LargePageAllocator<Played>>> m_pieces;
+    // The pieces of the list (between two starts, or the whole list) and the soundings of each
+    // piece's notes in its order, kept until the index is cleared: the entries point at them.
+    std::vector<PlayedList> m_pieces;
+    std::vector<Soundings> m_soundings;
+    size_t m_pieceCount = 0;
+    // The walk from the tail, in reverse.
+    PlayedList m_back;
     // Per track of -1 and up: the count of its data, then its run.
     std::vector<size_t> m_tableCounts;
     // Every datum, grouped by track (in m_runs' order), each run in list order.

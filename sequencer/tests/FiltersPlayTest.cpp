@@ -123,6 +123,39 @@ TEST_F(FiltersPlayTest, AnAccentedNoteSoundsLouderAndShorter)
     EXPECT_EQ(heard[3].ms, 1500u);
 }
 
+// A file is written a track at a time, each from the notes as the write index copied them: a
+// track gets its own notes only, and a marked note what its marks make of it, as in playing.
+TEST_F(FiltersPlayTest, AFileWrittenTrackByTrackHasEachTracksNotesAsTheyPlay)
+{
+    SetTempo(0.0f, 120.0f);
+    ECNote* accented = Note(1, 0.0f, 1.0f, 60);
+    accented->AddChild(new ECAccent(5), 1);  // accent staccato: 50 % long, 130 % loud
+    Note(1, 2.0f, 1.0f, 62);
+    Note(2, 1.0f, 1.0f, 67);
+    CSequence& seq = Sequence();
+    seq.SetMidiWriting(1);
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> tracks;
+    for (int track : {1, 2}) {
+        CWGEventList out;
+        int done = 0;
+        for (int i = 0; i < 100 && !done; ++i) {
+            MCTime from(static_cast<float>(i));
+            MCTime to(static_cast<float>(i + 1));
+            done = seq.GetMidiFileEvents(from, to, track, out);
+        }
+        auto& written = tracks.emplace_back();
+        for (const auto& record : out) {
+            if (record->type == CWGEventData::WG_EVENT_MIDI && (record->data & 0xE0) == 0x80)
+                written.emplace_back(record->time, static_cast<uint32_t>(record->data) & 0xFFFFFF);
+        }
+    }
+    seq.SetMidiWriting(0);
+    using Written = std::vector<std::pair<uint32_t, uint32_t>>;
+    // A file counts a quarter note as a second: its tempo goes into events of its own.
+    EXPECT_EQ(tracks[0], (Written{{0, 0x7F3C90}, {500, 0x003C90}, {2000, 0x643E90}, {3000, 0x003E90}}));
+    EXPECT_EQ(tracks[1], (Written{{1000, 0x644391}, {2000, 0x004391}}));
+}
+
 TEST_F(FiltersPlayTest, AMidiFileBeingWrittenGetsTheTempoChanges)
 {
     SetTempo(0.0f, 120.0f);
