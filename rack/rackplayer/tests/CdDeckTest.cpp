@@ -262,6 +262,44 @@ TEST_F(CdDeckTest, RenamingATrackThatStandsTwiceInThePlayListRenamesBothAndOkSto
     EXPECT_EQ(obj_GetCDPlayObject()->title, "Harbour Lights");
 }
 
+// Enter in the name edit names the track and goes on to the next one, so that a disc is
+// named track after track; it does not end the dialog.
+TEST_F(CdDeckTest, EnterInTheNameEditNamesTheTrackAndKeepsTheDialogOpen)
+{
+    bool stillOpen = false;
+    rack_SetDialogRunner([&stillOpen](QDialog& dialog) {
+        auto find = [&dialog](int id) {
+            for (QWidget* widget : dialog.findChildren<QWidget*>())
+                if (widget->property("itemId").toInt() == id)
+                    return widget;
+            return static_cast<QWidget*>(nullptr);
+        };
+        auto* tracks = static_cast<QListWidget*>(find(CdPlaylistDialog::kTrackBox));
+        auto* name = static_cast<QLineEdit*>(find(CdPlaylistDialog::kNameEdit));
+        if (!tracks || !name)
+            return int(QDialog::Rejected);
+        dialog.show();
+        tracks->setCurrentRow(0);
+        name->setFocus();
+        for (const char* text : {"Harbour", "Shore Song"}) {
+            name->setText(text);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(name, &enter);
+            if (!dialog.isVisible())
+                return dialog.result();
+        }
+        stillOpen = true;
+        EXPECT_EQ(tracks->item(0)->text(), "Harbour");
+        EXPECT_EQ(tracks->item(1)->text(), "Shore Song");
+        EXPECT_EQ(tracks->currentRow(), 2);
+        return int(QDialog::Rejected);
+    });
+    command(kDeckCmdPlaylist);
+    EXPECT_TRUE(stillOpen);
+    // Cancelled: the disc keeps its names.
+    EXPECT_NE(obj_GetCD(0, 0)->name, "Harbour");
+}
+
 TEST_F(CdDeckTest, ScreenshotOfTheCdDeckPlaying)
 {
     command(kSlotPrevious, kNotifyRepeat);
