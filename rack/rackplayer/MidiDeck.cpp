@@ -50,6 +50,17 @@ MidiRecord* currentMidi()
     return state.midiCount > 0 ? obj_GetMidi(0, state.currentMidi) : nullptr;
 }
 
+// Whether a round of the list takes any time. Files that all end as they start would have
+// the loop start them again without end, holding the processor while nothing is heard.
+bool anyFileHasLength()
+{
+    const RackState& state = rackState();
+    for (int index = 0; index < state.midiCount; ++index)
+        if (const MidiRecord* midi = obj_GetMidi(0, index); midi && midi->lengthTenths > 0)
+            return true;
+    return false;
+}
+
 constexpr DeckFiles kFiles = {
     .kind = kObjMidi,
     .count = &RackState::midiCount,
@@ -399,7 +410,7 @@ void midi_Stop(Window* deck, bool forGood)
         bool playOn = true;
         if (state.currentMidi >= state.midiCount) {
             state.currentMidi = 0;
-            playOn = state.midiLoop;
+            playOn = state.midiLoop && anyFileHasLength();
         }
         if (playOn && playCurrent(deck))
             return;

@@ -213,6 +213,28 @@ TEST_F(MidiDeckTest, WithTheLoopOffTheEndOfTheLastFileLeavesTheDeckIdleWithTheOu
     EXPECT_EQ(sounding, 0);
 }
 
+// Files that end as they start would be started again and again by the loop, holding the
+// processor while nothing is heard: the round ends there. A file with something to play
+// keeps the loop going past them.
+TEST_F(MidiDeckTest, TheLoopEndsARoundOfFilesThatEndAsTheyStart)
+{
+    rackState().midiLoop = true;
+    take(makeSong("silent.mid", 0));
+    take(makeSong("still.mid", 0));
+    rackState().currentMidi = 0;
+    command(kSlotPlay);
+    run(200);
+    EXPECT_EQ(rackState().midiState, kDeckIdle);
+    EXPECT_EQ(rackState().currentMidi, 0);
+    EXPECT_FALSE(mid_IsOutOpen());
+    take(makeSong("tune.mid", 1));
+    rackState().currentMidi = 0;
+    command(kSlotPlay);
+    run(3500);
+    EXPECT_EQ(rackState().midiState, kDeckPlaying);
+    command(kSlotStop);
+}
+
 TEST_F(MidiDeckTest, PreviousWithinTheFirstSecondGoesBackAndAScanMovesThePosition)
 {
     take(makeSong("a.mid", 20));
