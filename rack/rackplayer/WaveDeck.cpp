@@ -264,6 +264,12 @@ void pause(Window* deck)
     DeckControls::showPaused(deck, true);
 }
 
+int32_t lengthTenths(const WaveRecord& wave)
+{
+    const int64_t perTenth = std::max<int64_t>(1, int64_t(wave.format.samplesPerSec) * wave.format.channels / 10);
+    return int32_t(wave.length / perTenth);
+}
+
 void scan(Window* deck, uint32_t command, intptr_t code)
 {
     RackState& state = rackState();
@@ -284,13 +290,15 @@ void scan(Window* deck, uint32_t command, intptr_t code)
         if (g_state.scanning) {
             g_state.scanning = false;
             DeckControls::latchSlot(deck, kSlotPause, kLatchOff);
-            if (!playCurrent(deck))
+            // A scan held to the end has played the wave out: the deck goes on as at its end.
+            if (wave && g_state.positionTenths >= lengthTenths(*wave))
+                wave_Stop(deck, false);
+            else if (!playCurrent(deck))
                 becomeIdle(deck);
         }
     } else if (code == kNotifyRepeat && wave) {
-        const int64_t perTenth = std::max<int64_t>(1, int64_t(wave->format.samplesPerSec) * wave->format.channels / 10);
         DeckControls::scanRepeat(deck, command, g_state.scanSpeed, g_state.scanSteps, g_state.positionTenths,
-                                 int32_t(wave->length / perTenth));
+                                 lengthTenths(*wave));
     }
 }
 

@@ -129,6 +129,30 @@ TEST_F(WaveDeckTest, AHeldScanMovesASecondARepeatForSixteenRepeatsThenTwo)
     EXPECT_GE(waveDeckState().paintedTenths, start + 240);
 }
 
+// A scan held to the end of a wave ends that wave as playing to its end does: the deck goes
+// on with the next wave, and after the last with the loop off it stops at the first.
+TEST_F(WaveDeckTest, AScanHeldToTheEndOfAWaveGoesOnAsTheWavesEndDoes)
+{
+    load(makeWave("a.wav", 4));
+    load(makeWave("b.wav", 4));
+    for (const bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "loop on, first wave" : "loop off, last wave");
+        rackState().waveLoop = loop;
+        rackState().currentWave = loop ? 0 : 1;
+        command(kSlotPlay);
+        run(300);
+        command(kSlotScanForward, kNotifyPress);
+        for (int repeat = 0; repeat < 5; ++repeat)
+            command(kSlotScanForward, kNotifyRepeat);
+        EXPECT_EQ(waveDeckState().positionTenths, 40);
+        command(kSlotScanForward, kNotifyRelease);
+        run(200);
+        EXPECT_EQ(rackState().currentWave, loop ? 1 : 0);
+        EXPECT_EQ(rackState().waveState, loop ? kDeckPlaying : kDeckIdle);
+        command(kSlotStop);
+    }
+}
+
 TEST_F(WaveDeckTest, TheEndOfTheLastWaveWithTheLoopOffLeavesTheDeckIdleAtTheFirst)
 {
     rackState().waveLoop = false;
