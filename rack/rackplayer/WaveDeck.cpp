@@ -230,6 +230,24 @@ void record(Window* deck)
     startTimer(deck);
 }
 
+int32_t lengthTenths(const WaveRecord& wave)
+{
+    const int64_t perTenth = std::max<int64_t>(1, int64_t(wave.format.samplesPerSec) * wave.format.channels / 10);
+    return int32_t(wave.length / perTenth);
+}
+
+// Plays on from the position a scan chose. At the wave's end, where the engine plays nothing,
+// the wave ends as playing it out does. False when the deck ended up idle.
+bool playOnFromScan(Window* deck)
+{
+    const WaveRecord* wave = currentWave();
+    if (wave && g_state.positionTenths >= lengthTenths(*wave))
+        wave_Stop(deck, false);
+    else if (!playCurrent(deck))
+        becomeIdle(deck);
+    return rackState().waveState == kDeckPlaying;
+}
+
 void pause(Window* deck)
 {
     RackState& state = rackState();
@@ -247,10 +265,8 @@ void pause(Window* deck)
         if (g_state.restart) {
             g_state.restart = false;
             wdrv_Stop(key);
-            if (!playCurrent(deck)) {
-                becomeIdle(deck);
+            if (!playOnFromScan(deck))
                 return;
-            }
         } else {
             wdrv_Pause(key, 0);
         }
@@ -262,12 +278,6 @@ void pause(Window* deck)
     g_state.restart = false;
     wdrv_Pause(key, 1);
     DeckControls::showPaused(deck, true);
-}
-
-int32_t lengthTenths(const WaveRecord& wave)
-{
-    const int64_t perTenth = std::max<int64_t>(1, int64_t(wave.format.samplesPerSec) * wave.format.channels / 10);
-    return int32_t(wave.length / perTenth);
 }
 
 void scan(Window* deck, uint32_t command, intptr_t code)
@@ -290,11 +300,7 @@ void scan(Window* deck, uint32_t command, intptr_t code)
         if (g_state.scanning) {
             g_state.scanning = false;
             DeckControls::latchSlot(deck, kSlotPause, kLatchOff);
-            // A scan held to the end has played the wave out: the deck goes on as at its end.
-            if (wave && g_state.positionTenths >= lengthTenths(*wave))
-                wave_Stop(deck, false);
-            else if (!playCurrent(deck))
-                becomeIdle(deck);
+            playOnFromScan(deck);
         }
     } else if (code == kNotifyRepeat && wave) {
         DeckControls::scanRepeat(deck, command, g_state.scanSpeed, g_state.scanSteps, g_state.positionTenths,

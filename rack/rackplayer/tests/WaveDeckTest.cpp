@@ -151,6 +151,20 @@ TEST_F(WaveDeckTest, AScanHeldToTheEndOfAWaveGoesOnAsTheWavesEndDoes)
         EXPECT_EQ(rackState().waveState, loop ? kDeckPlaying : kDeckIdle);
         command(kSlotStop);
     }
+    // Scanned to the end while paused, the deck goes on in the same way when it resumes.
+    rackState().waveLoop = true;
+    command(kSlotPlay);
+    run(300);
+    command(kSlotPause);
+    command(kSlotScanForward, kNotifyPress);
+    for (int repeat = 0; repeat < 5; ++repeat)
+        command(kSlotScanForward, kNotifyRepeat);
+    command(kSlotScanForward, kNotifyRelease);
+    command(kSlotPause);
+    run(200);
+    EXPECT_EQ(rackState().currentWave, 1);
+    EXPECT_EQ(rackState().waveState, kDeckPlaying);
+    command(kSlotStop);
 }
 
 TEST_F(WaveDeckTest, TheEndOfTheLastWaveWithTheLoopOffLeavesTheDeckIdleAtTheFirst)
