@@ -124,6 +124,49 @@ TEST_F(CdDeckTest, TheMixersCdLevelsActOnWhatTheDeckPlays)
     EXPECT_GT(louder, track.size() / 8);
 }
 
+// A scan held to the end of a track ends that track as playing to its end does: the next
+// track plays, and after the last with the loop off the deck stops at the first.
+TEST_F(CdDeckTest, AScanHeldToTheEndOfATrackGoesOnAsTheTracksEndDoes)
+{
+    struct Case {
+        bool loop;
+        int position;
+        int lengthTenths;
+        int thenPosition;
+        int thenState;
+    };
+    for (const Case& c : {Case{true, 0, 20, 1, kDeckPlaying}, Case{false, 0, 20, 1, kDeckPlaying},
+                          Case{false, 2, 15, 0, kDeckIdle}}) {
+        SCOPED_TRACE(testing::Message() << "loop " << c.loop << ", track " << c.position + 1);
+        rackState().cdLoop = c.loop;
+        while (cdDeckState().position != c.position)
+            command(kSlotNext, kNotifyRepeat);
+        command(kSlotPlay);
+        ASSERT_EQ(rackState().cdState, kDeckPlaying);
+        command(kSlotScanForward, kNotifyPress);
+        for (int repeat = 0; repeat < 3; ++repeat)
+            command(kSlotScanForward, kNotifyRepeat);
+        EXPECT_EQ(cdDeckState().elapsedTenths, c.lengthTenths);
+        command(kSlotScanForward, kNotifyRelease);
+        EXPECT_EQ(cdDeckState().position, c.thenPosition);
+        EXPECT_EQ(rackState().cdState, c.thenState);
+        EXPECT_FALSE(cdDeckState().paused);
+        command(kSlotStop);
+    }
+    // Scanned to the end while paused, the deck goes on in the same way when it resumes.
+    rackState().cdLoop = true;
+    command(kSlotPlay);
+    command(kSlotPause);
+    command(kSlotScanForward, kNotifyPress);
+    for (int repeat = 0; repeat < 3; ++repeat)
+        command(kSlotScanForward, kNotifyRepeat);
+    command(kSlotScanForward, kNotifyRelease);
+    EXPECT_TRUE(cdDeckState().paused);
+    command(kSlotPause);
+    EXPECT_EQ(cdDeckState().position, 1);
+    EXPECT_EQ(rackState().cdState, kDeckPlaying);
+}
+
 TEST_F(CdDeckTest, WithTheLoopTheLastTrackWrapsToTheFirst)
 {
     rackState().cdLoop = true;
