@@ -351,6 +351,32 @@ TEST_F(RackFrameTest, TheFrameBearsItsTitleAndAPlaceOffEveryScreenComesBackOnOne
     EXPECT_TRUE(screen.intersects(frame->windowRect()));
 }
 
+// A place kept from a larger desktop, where the rack lay near the right or bottom edge, would
+// leave the decks past the screen's edge: the rack moves in until the whole of it shows.
+TEST_F(RackFrameTest, APlaceThatWouldCutTheRackOffMovesItWhollyOntoTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        QPoint stored;
+    } cases[] = {{"bottom right", screen.bottomRight() - QPoint(100, 50)},
+                 {"right", QPoint(screen.right() - 100, screen.top() + 10)},
+                 {"bottom", QPoint(screen.left() + 10, screen.bottom() - 50)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlinthProfile::setString("Stereo", "WindowLocation",
+                                 std::to_string(c.stored.x()) + " " + std::to_string(c.stored.y()));
+        Window* frame = start();
+        QCoreApplication::processEvents();
+        ASSERT_LE(frame->windowRect().width(), screen.width());
+        ASSERT_LE(frame->windowRect().height(), screen.height());
+        EXPECT_TRUE(screen.contains(frame->windowRect())) << frame->windowRect().x() << "," << frame->windowRect().y()
+                                                          << " " << frame->windowRect().width() << "x"
+                                                          << frame->windowRect().height();
+        stop();
+    }
+}
+
 TEST_F(RackFrameTest, TheEndOfTheSessionEndsARecordingCleanlyAndWritesTheProfile)
 {
     Window* frame = startRecordingInOwnHome("end-session");
