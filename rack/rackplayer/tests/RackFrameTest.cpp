@@ -10,6 +10,7 @@
 #include "rack/rackplayer/RackFrame.h"
 #include "rack/rackplayer/RackMenu.h"
 #include "rack/rackplayer/RackStartup.h"
+#include "rack/rackplayer/RackTerminate.h"
 #include "rack/rackplayer/WaveDeck.h"
 #include "rack/outside/plinthstore/MediaFileInfo.h"
 #include "rack/rackplayer/tests/RackFixture.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -393,6 +395,26 @@ TEST_F(RackFrameTest, AFrameThatAnotherProgramDestroysEndsTheRackInOrder)
     Window* frame = startRecordingInOwnHome("destroyed");
     destroyOnTheDisplay(frame);
     deliver();
+    EXPECT_FALSE(Window::isWindow(frame));
+    expectTheRecordingWhole();
+    stop();
+    EXPECT_EQ(PlinthProfile::getString("Stereo", "MidiLoop", "", 10), "Off");
+    leaveOwnHome();
+}
+
+// A kill or the system going down sends SIGTERM: the rack ends in order, keeping the
+// recording under way whole, instead of dying with a file whose header tells no sound.
+TEST_F(RackFrameTest, ATerminateSignalEndsTheRackKeepingTheRecordingWhole)
+{
+    Window* frame = startRecordingInOwnHome("terminate");
+    const RackTerminate terminate;
+    ASSERT_TRUE(terminate.installed());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    // The event loop hears the signal through the pipe it watches.
+    for (int ms = 0; ms < 500 && Window::isWindow(frame); ms += 10) {
+        QCoreApplication::processEvents();
+        advance(10);
+    }
     EXPECT_FALSE(Window::isWindow(frame));
     expectTheRecordingWhole();
     stop();
