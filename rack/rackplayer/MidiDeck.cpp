@@ -112,6 +112,14 @@ bool playCurrent(Window* deck)
     return true;
 }
 
+// A file that does not start (its file gone or damaged since it was loaded) stops the deck,
+// and the user is told why the music ended.
+void stopUnplayed(Window* deck)
+{
+    midi_Stop(deck, true);
+    MsgBox(deck, kStrNoPlay, kStrCaption, kMbOk | kMbIconStop);
+}
+
 void play(Window* deck)
 {
     RackState& state = rackState();
@@ -145,7 +153,7 @@ void pause(Window* deck)
     if (g_state.paused) {
         g_state.paused = false;
         if (!playCurrent(deck)) {
-            midi_Stop(deck, true);
+            stopUnplayed(deck);
             return;
         }
         DeckControls::showPaused(deck, false);
@@ -172,7 +180,7 @@ void scan(Window* deck, uint32_t command, intptr_t code)
             g_state.scanning = false;
             DeckControls::latchSlot(deck, kSlotPause, kLatchOff);
             if (!playCurrent(deck))
-                midi_Stop(deck, true);
+                stopUnplayed(deck);
         }
     } else if (code == kNotifyRepeat) {
         const MidiRecord* midi = currentMidi();
@@ -197,7 +205,7 @@ void skip(Window* deck, uint32_t command)
     g_state.positionTenths = 0;
     if (resume) {
         if (!playCurrent(deck))
-            midi_Stop(deck, true);
+            stopUnplayed(deck);
     } else if (g_state.paused) {
         midi_Repaint(deck);
     } else {
@@ -412,8 +420,13 @@ void midi_Stop(Window* deck, bool forGood)
             state.currentMidi = 0;
             playOn = state.midiLoop && anyFileHasLength();
         }
-        if (playOn && playCurrent(deck))
+        if (playOn) {
+            if (playCurrent(deck))
+                return;
+            becomeIdle(deck);
+            MsgBox(deck, kStrNoPlay, kStrCaption, kMbOk | kMbIconStop);
             return;
+        }
     }
     becomeIdle(deck);
 }
