@@ -534,14 +534,21 @@ void wave_Stop(Window* deck, bool forGood)
             return;
         }
     }
-    for (int tried = 0; tried < state.waveCount; ++tried) {
+    // Waves that do not start are passed over: with the loop every one in turn, without it
+    // only those up to the last, so that the list still ends there.
+    const int first = state.currentWave;
+    const int tries = state.waveLoop ? state.waveCount : state.waveCount - first;
+    for (int tried = 0; tried < tries; ++tried) {
         if (playCurrent(deck)) {
             wave_Repaint(deck);
             return;
         }
         state.currentWave = state.currentWave + 1 >= state.waveCount ? 0 : state.currentWave + 1;
     }
+    // Nothing more starts: the deck stops at the first wave that failed and says why.
+    state.currentWave = first;
     becomeIdle(deck);
+    sayNotPlayed(deck);
 }
 
 }  // namespace rack

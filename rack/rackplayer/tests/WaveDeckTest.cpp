@@ -213,6 +213,25 @@ TEST_F(WaveDeckTest, AWaveWhoseFileIsGoneIsSaidWhenPlayOrNextCannotStartIt)
     EXPECT_EQ(prompts.size(), 2u);
 }
 
+// With the loop off, a wave that cannot be played after the one that ended does not send
+// the deck back to the first wave: the list ends there, and the user is told why.
+TEST_F(WaveDeckTest, WithTheLoopOffAGoneWaveAfterTheLastPlayedEndsTheList)
+{
+    rackState().waveLoop = false;
+    load(makeWave("first.wav", 0.5));
+    const std::string gone = makeWave("gone.wav", 0.5);
+    load(gone);
+    std::filesystem::remove(gone);
+    rackState().currentWave = 0;
+    command(kSlotPlay);
+    for (int ms = 0; ms < 3000 && rackState().waveState == kDeckPlaying; ms += 50)
+        run(50);
+    EXPECT_EQ(rackState().waveState, kDeckIdle);
+    EXPECT_EQ(wave.heard.size(), size_t(kRate / 2));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].text.find(gone), std::string::npos) << prompts[0].text;
+}
+
 TEST_F(WaveDeckTest, ADroppedMidiFileGoesToTheMidiDeckAndEndsTheDrop)
 {
     const std::string first = makeWave("first.wav", 0.2);
