@@ -3,6 +3,7 @@
 #include "rack/rackplayer/RackCommandLine.h"
 #include "rack/rackplayer/RackFrame.h"
 #include "rack/rackplayer/RackStartup.h"
+#include "rack/rackplayer/RackTerminate.h"
 
 #include "platform/core/Paths.h"
 #include "platform/core/UserPrompt.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
         // A display that goes away under the rack ends it as the end of a session does: a
         // recording in progress is finished and the rack's settings are written.
         const plat::ui::DisplayLoss displayLoss([] { rack::rack_EndSession(); });
+        const rack::RackTerminate terminate;
         code = plat::ui::EventLoop::run();
     }
     rack::rack_Shutdown();

@@ -89,23 +89,6 @@ void play(Window* deck)
     DeckControls::startTimer(deck, kCdPlayTimer, kCdTimerMs, g_state.timerRunning);
 }
 
-void pause(Window* deck)
-{
-    if (rackState().cdState != kDeckPlaying)
-        return;
-    if (g_state.paused) {
-        DeckControls::latchSlot(deck, kSlotPause, kLatchOff);
-        if (playCurrent(deck))
-            g_state.paused = false;
-        else
-            cd_Stop(deck, true, true, kCdStopKindSuccess);
-        return;
-    }
-    DeckControls::latchSlot(deck, kSlotPause, kLatchOn);
-    if (obj_StopCD(deck, 1, 1))
-        g_state.paused = true;
-}
-
 void next(Window* deck, uint32_t command)
 {
     RackState& state = rackState();
@@ -127,30 +110,6 @@ void next(Window* deck, uint32_t command)
     }
 }
 
-void scan(Window* deck, uint32_t command, intptr_t code)
-{
-    const RackState& state = rackState();
-    if (code == kNotifyPress) {
-        g_state.scanSpeed = 1;
-        g_state.scanSteps = 0;
-        if (state.cdState == kDeckPlaying && !g_state.paused) {
-            pause(deck);
-            g_state.resume = true;
-        }
-    } else if (code == kNotifyRelease) {
-        if (g_state.resume) {
-            pause(deck);
-            g_state.resume = false;
-        }
-    } else if (code == kNotifyRepeat) {
-        const CdTrackRecord* track = currentTrack();
-        if (!track)
-            return;
-        DeckControls::scanRepeat(deck, command, g_state.scanSpeed, g_state.scanSteps, g_state.elapsedTenths,
-                                 track->lengthTenths);
-    }
-}
-
 void trackEnded(Window* deck, uintptr_t code)
 {
     if (code == kMciSuccessful) {
@@ -163,6 +122,54 @@ void trackEnded(Window* deck, uintptr_t code)
         next(deck, kSlotNext);
     } else if (code == kMciFailure) {
         cd_Stop(deck, true, true, kCdStopKindFailure);
+    }
+}
+
+void pause(Window* deck)
+{
+    if (rackState().cdState != kDeckPlaying)
+        return;
+    if (g_state.paused) {
+        DeckControls::latchSlot(deck, kSlotPause, kLatchOff);
+        const CdTrackRecord* track = currentTrack();
+        if (track && g_state.elapsedTenths >= track->lengthTenths) {
+            // A scan took the track to its end, where the drive plays nothing: the deck goes
+            // on as at the track's end.
+            g_state.paused = false;
+            trackEnded(deck, kMciSuccessful);
+        } else if (playCurrent(deck)) {
+            g_state.paused = false;
+        } else {
+            cd_Stop(deck, true, true, kCdStopKindSuccess);
+        }
+        return;
+    }
+    DeckControls::latchSlot(deck, kSlotPause, kLatchOn);
+    if (obj_StopCD(deck, 1, 1))
+        g_state.paused = true;
+}
+
+void scan(Window* deck, uint32_t command, intptr_t code)
+{
+    const RackState& state = rackState();
+    if (code == kNotifyPress) {
+        g_state.scanSpeed = 1;
+        g_state.scanSteps = 0;
+        if (state.cdState == kDeckPlaying && !g_state.paused) {
+            pause(deck);
+            g_state.resume = true;
+        }
+    } else if (code == kNotifyRelease) {
+        if (g_state.resume) {
+            g_state.resume = false;
+            pause(deck);
+        }
+    } else if (code == kNotifyRepeat) {
+        const CdTrackRecord* track = currentTrack();
+        if (!track)
+            return;
+        DeckControls::scanRepeat(deck, command, g_state.scanSpeed, g_state.scanSteps, g_state.elapsedTenths,
+                                 track->lengthTenths);
     }
 }
 

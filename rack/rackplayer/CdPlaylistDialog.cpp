@@ -107,7 +107,6 @@ CdPlaylistDialog::CdPlaylistDialog(plat::ui::Window* deck)
     connect(m_delete, &QPushButton::clicked, this, [this] { removeSelected(); });
     connect(clear, &QPushButton::clicked, this, [this] { clearList(); });
     connect(m_name, &QLineEdit::textEdited, this, [this] { m_nameChanged = true; });
-    connect(m_name, &QLineEdit::returnPressed, this, [this] { rename(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (m_nameChanged)
             rename();
@@ -235,10 +234,13 @@ bool CdPlaylistDialog::eventFilter(QObject* watched, QEvent* event)
             removeSelected();
             return true;
         }
-        // Enter names a track in the name edit; elsewhere it moves on rather than ending
-        // the dialog.
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched != m_name) {
-            focusNextChild();
+        // Enter names a track in the name edit and moves on elsewhere; it never ends the
+        // dialog, which only OK and Cancel do.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_name)
+                rename();
+            else
+                focusNextChild();
             return true;
         }
     }

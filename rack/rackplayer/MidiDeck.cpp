@@ -50,6 +50,17 @@ MidiRecord* currentMidi()
     return state.midiCount > 0 ? obj_GetMidi(0, state.currentMidi) : nullptr;
 }
 
+// Whether a round of the list takes any time. Files that all end as they start would have
+// the loop start them again without end, holding the processor while nothing is heard.
+bool anyFileHasLength()
+{
+    const RackState& state = rackState();
+    for (int index = 0; index < state.midiCount; ++index)
+        if (const MidiRecord* midi = obj_GetMidi(0, index); midi && midi->lengthTenths > 0)
+            return true;
+    return false;
+}
+
 constexpr DeckFiles kFiles = {
     .kind = kObjMidi,
     .count = &RackState::midiCount,
@@ -101,6 +112,14 @@ bool playCurrent(Window* deck)
     return true;
 }
 
+// A file that does not start (its file gone or damaged since it was loaded) stops the deck,
+// and the user is told why the music ended.
+void stopUnplayed(Window* deck)
+{
+    midi_Stop(deck, true);
+    MsgBox(deck, kStrNoPlay, kStrCaption, kMbOk | kMbIconStop);
+}
+
 void play(Window* deck)
 {
     RackState& state = rackState();
@@ -134,7 +153,7 @@ void pause(Window* deck)
     if (g_state.paused) {
         g_state.paused = false;
         if (!playCurrent(deck)) {
-            midi_Stop(deck, true);
+            stopUnplayed(deck);
             return;
         }
         DeckControls::showPaused(deck, false);
@@ -161,7 +180,7 @@ void scan(Window* deck, uint32_t command, intptr_t code)
             g_state.scanning = false;
             DeckControls::latchSlot(deck, kSlotPause, kLatchOff);
             if (!playCurrent(deck))
-                midi_Stop(deck, true);
+                stopUnplayed(deck);
         }
     } else if (code == kNotifyRepeat) {
         const MidiRecord* midi = currentMidi();
@@ -186,7 +205,7 @@ void skip(Window* deck, uint32_t command)
     g_state.positionTenths = 0;
     if (resume) {
         if (!playCurrent(deck))
-            midi_Stop(deck, true);
+            stopUnplayed(deck);
     } else if (g_state.paused) {
         midi_Repaint(deck);
     } else {
@@ -399,10 +418,15 @@ void midi_Stop(Window* deck, bool forGood)
         bool playOn = true;
         if (state.currentMidi >= state.midiCount) {
             state.currentMidi = 0;
-            playOn = state.midiLoop;
+            playOn = state.midiLoop && anyFileHasLength();
         }
-        if (playOn && playCurrent(deck))
+        if (playOn) {
+            if (playCurrent(deck))
+                return;
+            becomeIdle(deck);
+            MsgBox(deck, kStrNoPlay, kStrCaption, kMbOk | kMbIconStop);
             return;
+        }
     }
     becomeIdle(deck);
 }

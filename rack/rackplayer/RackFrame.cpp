@@ -417,17 +417,24 @@ void onCommand(Window* frame, uint32_t command, intptr_t lParam)
     }
 }
 
-// The frame's rectangle, moved onto the screen nearest to it when no screen shows any of
-// it (a position stored with a screen that is gone), and kept inside that screen.
+// The frame's rectangle moved onto a screen: the one that shows most of it, else the one
+// nearest to it (a position stored with a screen that is gone), and kept inside that screen
+// so that no deck is cut off at its edge.
 QRect onAvailableScreen(const QRect& rect)
 {
-    const QList<QScreen*> screens = QGuiApplication::screens();
     QRect best;
+    long long mostShown = 0;
     long long nearest = -1;
-    for (const QScreen* screen : screens) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->availableGeometry();
-        if (area.intersects(rect))
-            return rect;
+        const QRect shown = area.intersected(rect);
+        const long long shownArea = (long long)shown.width() * shown.height();
+        if (shownArea > mostShown) {
+            mostShown = shownArea;
+            best = area;
+        }
+        if (mostShown > 0)
+            continue;
         const QPoint centre = area.center() - rect.topLeft();
         const long long distance = (long long)centre.x() * centre.x() + (long long)centre.y() * centre.y();
         if (nearest < 0 || distance < nearest) {
@@ -457,6 +464,8 @@ bool rack_CreateFrame()
         onAvailableScreen(QRect(location, QSize(kFrameClientWidth, BandLayout::compute(state).total + 1))), nullptr);
     if (!frame)
         return false;
+    // The menu bar's height is known once the frame holds it: the whole rack is kept on the screen.
+    frame->move(onAvailableScreen(frame->windowRect()));
     // The desktop's end of session, answered on the frame's behalf.
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, frame->widget(),
                      [](QSessionManager&) { rack_EndSession(); });

@@ -230,6 +230,24 @@ void record(Window* deck)
     startTimer(deck);
 }
 
+int32_t lengthTenths(const WaveRecord& wave)
+{
+    const int64_t perTenth = std::max<int64_t>(1, int64_t(wave.format.samplesPerSec) * wave.format.channels / 10);
+    return int32_t(wave.length / perTenth);
+}
+
+// Plays on from the position a scan chose. At the wave's end, where the engine plays nothing,
+// the wave ends as playing it out does. False when the deck ended up idle.
+bool playOnFromScan(Window* deck)
+{
+    const WaveRecord* wave = currentWave();
+    if (wave && g_state.positionTenths >= lengthTenths(*wave))
+        wave_Stop(deck, false);
+    else if (!playCurrent(deck))
+        becomeIdle(deck);
+    return rackState().waveState == kDeckPlaying;
+}
+
 void pause(Window* deck)
 {
     RackState& state = rackState();
@@ -247,10 +265,8 @@ void pause(Window* deck)
         if (g_state.restart) {
             g_state.restart = false;
             wdrv_Stop(key);
-            if (!playCurrent(deck)) {
-                becomeIdle(deck);
+            if (!playOnFromScan(deck))
                 return;
-            }
         } else {
             wdrv_Pause(key, 0);
         }
@@ -284,13 +300,11 @@ void scan(Window* deck, uint32_t command, intptr_t code)
         if (g_state.scanning) {
             g_state.scanning = false;
             DeckControls::latchSlot(deck, kSlotPause, kLatchOff);
-            if (!playCurrent(deck))
-                becomeIdle(deck);
+            playOnFromScan(deck);
         }
     } else if (code == kNotifyRepeat && wave) {
-        const int64_t perTenth = std::max<int64_t>(1, int64_t(wave->format.samplesPerSec) * wave->format.channels / 10);
         DeckControls::scanRepeat(deck, command, g_state.scanSpeed, g_state.scanSteps, g_state.positionTenths,
-                                 int32_t(wave->length / perTenth));
+                                 lengthTenths(*wave));
     }
 }
 
@@ -520,14 +534,21 @@ void wave_Stop(Window* deck, bool forGood)
             return;
         }
     }
-    for (int tried = 0; tried < state.waveCount; ++tried) {
+    // Waves that do not start are passed over: with the loop every one in turn, without it
+    // only those up to the last, so that the list still ends there.
+    const int first = state.currentWave;
+    const int tries = state.waveLoop ? state.waveCount : state.waveCount - first;
+    for (int tried = 0; tried < tries; ++tried) {
         if (playCurrent(deck)) {
             wave_Repaint(deck);
             return;
         }
         state.currentWave = state.currentWave + 1 >= state.waveCount ? 0 : state.currentWave + 1;
     }
+    // Nothing more starts: the deck stops at the first wave that failed and says why.
+    state.currentWave = first;
     becomeIdle(deck);
+    sayNotPlayed(deck);
 }
 
 }  // namespace rack

@@ -461,7 +461,7 @@ CdDoorHook obj_SetCDDoorHook(CdDoorHook hook)
     return std::exchange(disc().doorHook, std::move(hook));
 }
 
-int obj_SetCDDoor(plat::ui::Window*, int32_t* value)
+int obj_SetCDDoor(plat::ui::Window* window, int32_t* value)
 {
     Disc& d = disc();
     if (d.doorHook) {
@@ -470,9 +470,14 @@ int obj_SetCDDoor(plat::ui::Window*, int32_t* value)
         stopPlaying(d);
         return d.doorHook(value);
     }
+    if (!value || *value != kCdDoorRequest)
+        return 0;
     OpenError error = OpenError::none;
     CdioHandle cdio = openSource(d.source, error);
-    if (!cdio || !value || *value != kCdDoorRequest)
+    // Without a drive the Eject button would do nothing at all: the user is told why.
+    if (error == OpenError::noDrive)
+        MsgBox(window, kStrNoDrive, kStrWindowTitle, kMbOk | kMbIconExclamation);
+    if (!cdio)
         return 0;
     // An image has no door.
     const driver_id_t driver = cdio_get_driver_id(cdio.get());

@@ -124,6 +124,49 @@ TEST_F(CdDeckTest, TheMixersCdLevelsActOnWhatTheDeckPlays)
     EXPECT_GT(louder, track.size() / 8);
 }
 
+// A scan held to the end of a track ends that track as playing to its end does: the next
+// track plays, and after the last with the loop off the deck stops at the first.
+TEST_F(CdDeckTest, AScanHeldToTheEndOfATrackGoesOnAsTheTracksEndDoes)
+{
+    struct Case {
+        bool loop;
+        int position;
+        int lengthTenths;
+        int thenPosition;
+        int thenState;
+    };
+    for (const Case& c : {Case{true, 0, 20, 1, kDeckPlaying}, Case{false, 0, 20, 1, kDeckPlaying},
+                          Case{false, 2, 15, 0, kDeckIdle}}) {
+        SCOPED_TRACE(testing::Message() << "loop " << c.loop << ", track " << c.position + 1);
+        rackState().cdLoop = c.loop;
+        while (cdDeckState().position != c.position)
+            command(kSlotNext, kNotifyRepeat);
+        command(kSlotPlay);
+        ASSERT_EQ(rackState().cdState, kDeckPlaying);
+        command(kSlotScanForward, kNotifyPress);
+        for (int repeat = 0; repeat < 3; ++repeat)
+            command(kSlotScanForward, kNotifyRepeat);
+        EXPECT_EQ(cdDeckState().elapsedTenths, c.lengthTenths);
+        command(kSlotScanForward, kNotifyRelease);
+        EXPECT_EQ(cdDeckState().position, c.thenPosition);
+        EXPECT_EQ(rackState().cdState, c.thenState);
+        EXPECT_FALSE(cdDeckState().paused);
+        command(kSlotStop);
+    }
+    // Scanned to the end while paused, the deck goes on in the same way when it resumes.
+    rackState().cdLoop = true;
+    command(kSlotPlay);
+    command(kSlotPause);
+    command(kSlotScanForward, kNotifyPress);
+    for (int repeat = 0; repeat < 3; ++repeat)
+        command(kSlotScanForward, kNotifyRepeat);
+    command(kSlotScanForward, kNotifyRelease);
+    EXPECT_TRUE(cdDeckState().paused);
+    command(kSlotPause);
+    EXPECT_EQ(cdDeckState().position, 1);
+    EXPECT_EQ(rackState().cdState, kDeckPlaying);
+}
+
 TEST_F(CdDeckTest, WithTheLoopTheLastTrackWrapsToTheFirst)
 {
     rackState().cdLoop = true;
@@ -260,6 +303,44 @@ TEST_F(CdDeckTest, RenamingATrackThatStandsTwiceInThePlayListRenamesBothAndOkSto
     EXPECT_EQ(obj_GetCD(0, 1)->name, "Shore Song");
     EXPECT_EQ(obj_GetCDPlayCount(), 4);
     EXPECT_EQ(obj_GetCDPlayObject()->title, "Harbour Lights");
+}
+
+// Enter in the name edit names the track and goes on to the next one, so that a disc is
+// named track after track; it does not end the dialog.
+TEST_F(CdDeckTest, EnterInTheNameEditNamesTheTrackAndKeepsTheDialogOpen)
+{
+    bool stillOpen = false;
+    rack_SetDialogRunner([&stillOpen](QDialog& dialog) {
+        auto find = [&dialog](int id) {
+            for (QWidget* widget : dialog.findChildren<QWidget*>())
+                if (widget->property("itemId").toInt() == id)
+                    return widget;
+            return static_cast<QWidget*>(nullptr);
+        };
+        auto* tracks = static_cast<QListWidget*>(find(CdPlaylistDialog::kTrackBox));
+        auto* name = static_cast<QLineEdit*>(find(CdPlaylistDialog::kNameEdit));
+        if (!tracks || !name)
+            return int(QDialog::Rejected);
+        dialog.show();
+        tracks->setCurrentRow(0);
+        name->setFocus();
+        for (const char* text : {"Harbour", "Shore Song"}) {
+            name->setText(text);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(name, &enter);
+            if (!dialog.isVisible())
+                return dialog.result();
+        }
+        stillOpen = true;
+        EXPECT_EQ(tracks->item(0)->text(), "Harbour");
+        EXPECT_EQ(tracks->item(1)->text(), "Shore Song");
+        EXPECT_EQ(tracks->currentRow(), 2);
+        return int(QDialog::Rejected);
+    });
+    command(kDeckCmdPlaylist);
+    EXPECT_TRUE(stillOpen);
+    // Cancelled: the disc keeps its names.
+    EXPECT_NE(obj_GetCD(0, 0)->name, "Harbour");
 }
 
 TEST_F(CdDeckTest, ScreenshotOfTheCdDeckPlaying)

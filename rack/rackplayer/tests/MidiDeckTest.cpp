@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <utility>
 
 namespace rack {
@@ -211,6 +212,55 @@ TEST_F(MidiDeckTest, WithTheLoopOffTheEndOfTheLastFileLeavesTheDeckIdleWithTheOu
         else if (played.bytes.size() == 3 && ((played.bytes[0] & 0xF0) == 0x80 || (played.bytes[0] & 0xF0) == 0x90))
             --sounding;
     EXPECT_EQ(sounding, 0);
+}
+
+// Files that end as they start would be started again and again by the loop, holding the
+// processor while nothing is heard: the round ends there. A file with something to play
+// keeps the loop going past them.
+TEST_F(MidiDeckTest, TheLoopEndsARoundOfFilesThatEndAsTheyStart)
+{
+    rackState().midiLoop = true;
+    take(makeSong("silent.mid", 0));
+    take(makeSong("still.mid", 0));
+    rackState().currentMidi = 0;
+    command(kSlotPlay);
+    run(200);
+    EXPECT_EQ(rackState().midiState, kDeckIdle);
+    EXPECT_EQ(rackState().currentMidi, 0);
+    EXPECT_FALSE(mid_IsOutOpen());
+    take(makeSong("tune.mid", 1));
+    rackState().currentMidi = 0;
+    command(kSlotPlay);
+    run(3500);
+    EXPECT_EQ(rackState().midiState, kDeckPlaying);
+    command(kSlotStop);
+}
+
+// A file that went away after it was loaded does not play: the deck stops and says so,
+// whether the previous file ended into it or Next moved to it.
+TEST_F(MidiDeckTest, AFileThatIsGoneStopsTheDeckAndIsSaid)
+{
+    rackState().midiLoop = false;
+    take(makeSong("first.mid", 1));
+    const std::string gone = makeSong("gone.mid", 1);
+    take(gone);
+    std::filesystem::remove(gone);
+    for (const bool byNext : {false, true}) {
+        SCOPED_TRACE(byNext ? "next" : "end of the file before");
+        prompts.clear();
+        rackState().currentMidi = 0;
+        command(kSlotPlay);
+        ASSERT_EQ(rackState().midiState, kDeckPlaying);
+        if (byNext)
+            command(kSlotNext, kNotifyRepeat);
+        else
+            run(1300);
+        EXPECT_EQ(rackState().currentMidi, 1);
+        EXPECT_EQ(rackState().midiState, kDeckIdle);
+        EXPECT_FALSE(mid_IsOutOpen());
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_NE(prompts[0].text.find("could not be played"), std::string::npos) << prompts[0].text;
+    }
 }
 
 TEST_F(MidiDeckTest, PreviousWithinTheFirstSecondGoesBackAndAScanMovesThePosition)

@@ -10,6 +10,7 @@
 #include "rack/rackplayer/RackFrame.h"
 #include "rack/rackplayer/RackMenu.h"
 #include "rack/rackplayer/RackStartup.h"
+#include "rack/rackplayer/RackTerminate.h"
 #include "rack/rackplayer/WaveDeck.h"
 #include "rack/outside/plinthstore/MediaFileInfo.h"
 #include "rack/rackplayer/tests/RackFixture.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -351,6 +353,32 @@ TEST_F(RackFrameTest, TheFrameBearsItsTitleAndAPlaceOffEveryScreenComesBackOnOne
     EXPECT_TRUE(screen.intersects(frame->windowRect()));
 }
 
+// A place kept from a larger desktop, where the rack lay near the right or bottom edge, would
+// leave the decks past the screen's edge: the rack moves in until the whole of it shows.
+TEST_F(RackFrameTest, APlaceThatWouldCutTheRackOffMovesItWhollyOntoTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        QPoint stored;
+    } cases[] = {{"bottom right", screen.bottomRight() - QPoint(100, 50)},
+                 {"right", QPoint(screen.right() - 100, screen.top() + 10)},
+                 {"bottom", QPoint(screen.left() + 10, screen.bottom() - 50)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlinthProfile::setString("Stereo", "WindowLocation",
+                                 std::to_string(c.stored.x()) + " " + std::to_string(c.stored.y()));
+        Window* frame = start();
+        QCoreApplication::processEvents();
+        ASSERT_LE(frame->windowRect().width(), screen.width());
+        ASSERT_LE(frame->windowRect().height(), screen.height());
+        EXPECT_TRUE(screen.contains(frame->windowRect())) << frame->windowRect().x() << "," << frame->windowRect().y()
+                                                          << " " << frame->windowRect().width() << "x"
+                                                          << frame->windowRect().height();
+        stop();
+    }
+}
+
 TEST_F(RackFrameTest, TheEndOfTheSessionEndsARecordingCleanlyAndWritesTheProfile)
 {
     Window* frame = startRecordingInOwnHome("end-session");
@@ -367,6 +395,26 @@ TEST_F(RackFrameTest, AFrameThatAnotherProgramDestroysEndsTheRackInOrder)
     Window* frame = startRecordingInOwnHome("destroyed");
     destroyOnTheDisplay(frame);
     deliver();
+    EXPECT_FALSE(Window::isWindow(frame));
+    expectTheRecordingWhole();
+    stop();
+    EXPECT_EQ(PlinthProfile::getString("Stereo", "MidiLoop", "", 10), "Off");
+    leaveOwnHome();
+}
+
+// A kill or the system going down sends SIGTERM: the rack ends in order, keeping the
+// recording under way whole, instead of dying with a file whose header tells no sound.
+TEST_F(RackFrameTest, ATerminateSignalEndsTheRackKeepingTheRecordingWhole)
+{
+    Window* frame = startRecordingInOwnHome("terminate");
+    const RackTerminate terminate;
+    ASSERT_TRUE(terminate.installed());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    // The event loop hears the signal through the pipe it watches.
+    for (int ms = 0; ms < 500 && Window::isWindow(frame); ms += 10) {
+        QCoreApplication::processEvents();
+        advance(10);
+    }
     EXPECT_FALSE(Window::isWindow(frame));
     expectTheRecordingWhole();
     stop();

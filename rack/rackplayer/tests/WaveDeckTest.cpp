@@ -129,6 +129,44 @@ TEST_F(WaveDeckTest, AHeldScanMovesASecondARepeatForSixteenRepeatsThenTwo)
     EXPECT_GE(waveDeckState().paintedTenths, start + 240);
 }
 
+// A scan held to the end of a wave ends that wave as playing to its end does: the deck goes
+// on with the next wave, and after the last with the loop off it stops at the first.
+TEST_F(WaveDeckTest, AScanHeldToTheEndOfAWaveGoesOnAsTheWavesEndDoes)
+{
+    load(makeWave("a.wav", 4));
+    load(makeWave("b.wav", 4));
+    for (const bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "loop on, first wave" : "loop off, last wave");
+        rackState().waveLoop = loop;
+        rackState().currentWave = loop ? 0 : 1;
+        command(kSlotPlay);
+        run(300);
+        command(kSlotScanForward, kNotifyPress);
+        for (int repeat = 0; repeat < 5; ++repeat)
+            command(kSlotScanForward, kNotifyRepeat);
+        EXPECT_EQ(waveDeckState().positionTenths, 40);
+        command(kSlotScanForward, kNotifyRelease);
+        run(200);
+        EXPECT_EQ(rackState().currentWave, loop ? 1 : 0);
+        EXPECT_EQ(rackState().waveState, loop ? kDeckPlaying : kDeckIdle);
+        command(kSlotStop);
+    }
+    // Scanned to the end while paused, the deck goes on in the same way when it resumes.
+    rackState().waveLoop = true;
+    command(kSlotPlay);
+    run(300);
+    command(kSlotPause);
+    command(kSlotScanForward, kNotifyPress);
+    for (int repeat = 0; repeat < 5; ++repeat)
+        command(kSlotScanForward, kNotifyRepeat);
+    command(kSlotScanForward, kNotifyRelease);
+    command(kSlotPause);
+    run(200);
+    EXPECT_EQ(rackState().currentWave, 1);
+    EXPECT_EQ(rackState().waveState, kDeckPlaying);
+    command(kSlotStop);
+}
+
 TEST_F(WaveDeckTest, TheEndOfTheLastWaveWithTheLoopOffLeavesTheDeckIdleAtTheFirst)
 {
     rackState().waveLoop = false;
@@ -173,6 +211,25 @@ TEST_F(WaveDeckTest, AWaveWhoseFileIsGoneIsSaidWhenPlayOrNextCannotStartIt)
     command(kSlotPlay);
     EXPECT_EQ(rackState().waveState, kDeckPlaying);
     EXPECT_EQ(prompts.size(), 2u);
+}
+
+// With the loop off, a wave that cannot be played after the one that ended does not send
+// the deck back to the first wave: the list ends there, and the user is told why.
+TEST_F(WaveDeckTest, WithTheLoopOffAGoneWaveAfterTheLastPlayedEndsTheList)
+{
+    rackState().waveLoop = false;
+    load(makeWave("first.wav", 0.5));
+    const std::string gone = makeWave("gone.wav", 0.5);
+    load(gone);
+    std::filesystem::remove(gone);
+    rackState().currentWave = 0;
+    command(kSlotPlay);
+    for (int ms = 0; ms < 3000 && rackState().waveState == kDeckPlaying; ms += 50)
+        run(50);
+    EXPECT_EQ(rackState().waveState, kDeckIdle);
+    EXPECT_EQ(wave.heard.size(), size_t(kRate / 2));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].text.find(gone), std::string::npos) << prompts[0].text;
 }
 
 TEST_F(WaveDeckTest, ADroppedMidiFileGoesToTheMidiDeckAndEndsTheDrop)

@@ -80,6 +80,13 @@ TEST_F(CdStoreTest, NoDriveNoDiscOrAnUnreadableDiscIsSaid)
         prompts.clear();
         obj_InitCD();
         EXPECT_TRUE(prompts.empty());
+        // Eject acts on no door; without a drive it says so rather than doing nothing.
+        int32_t door = kCdDoorRequest;
+        EXPECT_EQ(obj_SetCDDoor(nullptr, &door), 0);
+        if (c.source.empty()) {
+            ASSERT_EQ(prompts.size(), 1u);
+            EXPECT_NE(prompts[0].find(c.message), std::string::npos) << prompts[0];
+        }
     }
 }
 
