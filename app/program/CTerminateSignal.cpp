@@ -3,34 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 namespace {
-
-constexpr int kSignals[] = {SIGTERM, SIGINT};
-
-// The pipe's write end, read by the handler: a plain descriptor is all it may touch.
-std::atomic<int> g_writeEnd{-1};
-struct sigaction g_previous[std::size(kSignals)];
-
-void onSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    const int fd = g_writeEnd.load(std::memory_order_relaxed);
-    if (fd >= 0)
-        [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
-    errno = saved;
-}
 
 // A loop that never empties within this many turns keeps opening windows; the program is
 // closed then all the same.
@@ -39,38 +18,14 @@ constexpr int kMaxRounds = 100;
 }  // namespace
 
 CTerminateSignal::CTerminateSignal(std::function<void()> close, int mainLoopLevel)
-    : m_close(std::move(close)), m_mainLoopLevel(mainLoopLevel)
+    : m_close(std::move(close)), m_mainLoopLevel(mainLoopLevel), m_signals([this] { OnSignal(); })
 {
-    if (g_writeEnd.load() >= 0 || ::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    g_writeEnd.store(m_pipe[1]);
-    m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { OnSignal(); });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kSignals); ++i)
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
 }
 
-CTerminateSignal::~CTerminateSignal()
-{
-    if (!m_notifier)
-        return;
-    for (size_t i = 0; i < std::size(kSignals); ++i)
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    g_writeEnd.store(-1);
-    m_notifier.reset();
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
-}
+CTerminateSignal::~CTerminateSignal() = default;
 
 void CTerminateSignal::OnSignal()
 {
-    char bytes[64];
-    while (::read(m_pipe[0], bytes, sizeof bytes) > 0) {
-    }
     // A second request while the first still unwinds changes nothing.
     if (std::exchange(m_pending, true))
         return;

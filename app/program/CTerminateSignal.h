@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/ui/window/TerminateSignals.h"
+
 #include <QObject>
 
 #include <functional>
-#include <memory>
-
-class QSocketNotifier;
 
 // Ends the program cleanly when it is asked to from outside: SIGTERM (the desktop logging out,
 // a kill) or SIGINT (a terminal). The signal handler only writes a byte to a pipe; the event
@@ -25,7 +24,7 @@ public:
     CTerminateSignal& operator=(const CTerminateSignal&) = delete;
 
     // Whether the pipe and the handlers are in place.
-    bool IsInstalled() const { return m_notifier != nullptr; }
+    bool IsInstalled() const { return m_signals.IsInstalled(); }
 
 private:
     void OnSignal();
@@ -34,8 +33,8 @@ private:
     void CloseWhenUnwound(int rounds);
 
     std::function<void()> m_close;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    int m_pipe[2] = {-1, -1};
     int m_mainLoopLevel;
     bool m_pending = false;
+    // Last: a signal heard once this is made finds the rest in place.
+    plat::ui::TerminateSignals m_signals;
 };

@@ -29,6 +29,16 @@
 namespace rack {
 namespace {
 
+// The control of a dialog with the given item id, or null.
+QWidget* itemOf(QDialog& dialog, int id)
+{
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (widget->property("itemId").toInt() == id)
+            return widget;
+    }
+    return nullptr;
+}
+
 using test::CdImage;
 using test::kSectorBytes;
 
@@ -251,19 +261,13 @@ TEST_F(CdDeckTest, RenamingATrackThatStandsTwiceInThePlayListRenamesBothAndOkSto
             return int(QDialog::Rejected);
         EXPECT_TRUE(plat::ui::test::LayoutCheck::fits(dialog));
         test::saveScreenshot(dialog.grab().toImage(), "rack-cd-play-list");
-        auto find = [&dialog](int id) {
-            for (QWidget* widget : dialog.findChildren<QWidget*>())
-                if (widget->property("itemId").toInt() == id)
-                    return widget;
-            return static_cast<QWidget*>(nullptr);
-        };
-        auto* tracks = static_cast<QListWidget*>(find(CdPlaylistDialog::kTrackBox));
-        auto* order = static_cast<QListWidget*>(find(CdPlaylistDialog::kPlayListBox));
+        auto* tracks = static_cast<QListWidget*>(itemOf(dialog, CdPlaylistDialog::kTrackBox));
+        auto* order = static_cast<QListWidget*>(itemOf(dialog, CdPlaylistDialog::kPlayListBox));
         // Track 2 once more at the end of the play list.
         tracks->setCurrentRow(1);
         editor->add();
         EXPECT_EQ(order->count(), 4);
-        auto* name = static_cast<QLineEdit*>(find(CdPlaylistDialog::kNameEdit));
+        auto* name = static_cast<QLineEdit*>(itemOf(dialog, CdPlaylistDialog::kNameEdit));
         tracks->setCurrentRow(1);
         name->setText("Shore Song");
         editor->rename();
@@ -271,7 +275,7 @@ TEST_F(CdDeckTest, RenamingATrackThatStandsTwiceInThePlayListRenamesBothAndOkSto
         EXPECT_EQ(order->item(3)->text(), "Shore Song");
         EXPECT_EQ(tracks->item(1)->text(), "Shore Song");
         EXPECT_EQ(tracks->currentRow(), 2);
-        auto* title = static_cast<QLineEdit*>(find(CdPlaylistDialog::kTitleEdit));
+        auto* title = static_cast<QLineEdit*>(itemOf(dialog, CdPlaylistDialog::kTitleEdit));
         title->setText("Harbour Lights");
         // Enter in the title goes on to the next control; it does not end the dialog.
         dialog.show();
@@ -311,14 +315,8 @@ TEST_F(CdDeckTest, EnterInTheNameEditNamesTheTrackAndKeepsTheDialogOpen)
 {
     bool stillOpen = false;
     rack_SetDialogRunner([&stillOpen](QDialog& dialog) {
-        auto find = [&dialog](int id) {
-            for (QWidget* widget : dialog.findChildren<QWidget*>())
-                if (widget->property("itemId").toInt() == id)
-                    return widget;
-            return static_cast<QWidget*>(nullptr);
-        };
-        auto* tracks = static_cast<QListWidget*>(find(CdPlaylistDialog::kTrackBox));
-        auto* name = static_cast<QLineEdit*>(find(CdPlaylistDialog::kNameEdit));
+        auto* tracks = static_cast<QListWidget*>(itemOf(dialog, CdPlaylistDialog::kTrackBox));
+        auto* name = static_cast<QLineEdit*>(itemOf(dialog, CdPlaylistDialog::kNameEdit));
         if (!tracks || !name)
             return int(QDialog::Rejected);
         dialog.show();
