@@ -1052,11 +1052,28 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     const QByteArray state = saveState();
     plat::Profile::instance().setBinary(kToolbarSection, "State",
                                         std::vector<uint8_t>(state.begin(), state.end()));
+    // A document whose changes the user chose not to save stays open until every document has
+    // answered: a Cancel for a later one keeps the program running, and with it those changes.
+    std::vector<MCOpusDoc*> unsaved;
     for (MCOpusDoc* doc : m_template.GetDocuments()) {
+        if (doc->IsModified()) {
+            if (!doc->SaveModified()) {
+                event->ignore();
+                return;
+            }
+            if (doc->IsModified()) {
+                unsaved.push_back(doc);
+                continue;
+            }
+        }
         if (!m_template.CloseDocument(doc)) {
             event->ignore();
             return;
         }
+    }
+    for (MCOpusDoc* doc : unsaved) {
+        doc->SetModifiedFlag(0);
+        m_template.CloseDocument(doc);
     }
     SaveLayout();
     event->accept();
