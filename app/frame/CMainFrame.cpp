@@ -777,8 +777,12 @@ bool CMainFrame::onCommand(uint32_t id)
         return true;
     case UndoHistory:
         if (doc && doc->GetBaseEvent()) {
+            const int index = doc->GetBaseEvent()->GetUndoIndex();
             CUndoHistoryDlg dialog(doc->GetBaseEvent(), this);
             plat::ui::ModalHooks::runDialog(dialog);
+            // Steps undone or redone there change the music as the Edit commands do.
+            if (doc->GetBaseEvent() && doc->GetBaseEvent()->GetUndoIndex() != index)
+                doc->SetModifiedFlag(1);
         }
         return true;
     case ClearSelection:
