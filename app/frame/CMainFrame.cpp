@@ -777,8 +777,12 @@ bool CMainFrame::onCommand(uint32_t id)
         return true;
     case UndoHistory:
         if (doc && doc->GetBaseEvent()) {
+            const int index = doc->GetBaseEvent()->GetUndoIndex();
             CUndoHistoryDlg dialog(doc->GetBaseEvent(), this);
             plat::ui::ModalHooks::runDialog(dialog);
+            // Steps undone or redone there change the music as the Edit commands do.
+            if (doc->GetBaseEvent() && doc->GetBaseEvent()->GetUndoIndex() != index)
+                doc->SetModifiedFlag(1);
         }
         return true;
     case ClearSelection:
@@ -1052,11 +1056,28 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     const QByteArray state = saveState();
     plat::Profile::instance().setBinary(kToolbarSection, "State",
                                         std::vector<uint8_t>(state.begin(), state.end()));
+    // A document whose changes the user chose not to save stays open until every document has
+    // answered: a Cancel for a later one keeps the program running, and with it those changes.
+    std::vector<MCOpusDoc*> unsaved;
     for (MCOpusDoc* doc : m_template.GetDocuments()) {
+        if (doc->IsModified()) {
+            if (!doc->SaveModified()) {
+                event->ignore();
+                return;
+            }
+            if (doc->IsModified()) {
+                unsaved.push_back(doc);
+                continue;
+            }
+        }
         if (!m_template.CloseDocument(doc)) {
             event->ignore();
             return;
         }
+    }
+    for (MCOpusDoc* doc : unsaved) {
+        doc->SetModifiedFlag(0);
+        m_template.CloseDocument(doc);
     }
     SaveLayout();
     event->accept();

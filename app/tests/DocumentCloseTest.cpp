@@ -195,3 +195,60 @@ INSTANTIATE_TEST_SUITE_P(Ways, DocumentCloseTest, ::testing::ValuesIn(kWays),
                          [](const ::testing::TestParamInfo<CloseWay>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Quitting with two changed documents, a file and a new one, answered in turn: a Cancel keeps
+// the program running with every document whose changes were not saved still open and
+// changed, also one the user had already said not to save.
+struct QuitCase {
+    const char* name;
+    std::vector<UserPrompt::Answer> answers;
+    bool quits;
+    bool fileStays;
+};
+
+class QuitTest : public apptest::FrameTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, CancelLosesNoChanges)
+{
+    {
+        MCOpusDoc piece;
+        FillPiece(piece, 1, 4);
+        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+        ASSERT_TRUE(piece.OnSaveDocument(File("piece.kvd")));
+        piece.OnCloseDocument();
+    }
+    MCOpusDoc* file = m_template->OpenDocumentFile(File("piece.kvd"));
+    ASSERT_NE(file, nullptr);
+    file->SetModifiedFlag(1);
+    MCOpusDoc* fresh = NewDocument();
+    ASSERT_NE(fresh, nullptr);
+    fresh->SetModifiedFlag(1);
+    m_prompts.Clear();
+    for (UserPrompt::Answer answer : GetParam().answers)
+        m_prompts.Answer(answer);
+
+    EXPECT_EQ(m_frame->close(), GetParam().quits);
+
+    EXPECT_EQ(m_prompts.Texts().size(), GetParam().answers.size());
+    std::vector<MCOpusDoc*> open;
+    if (GetParam().fileStays)
+        open.push_back(file);
+    if (!GetParam().quits)
+        open.push_back(fresh);
+    ASSERT_EQ(m_template->GetDocuments(), open);
+    for (MCOpusDoc* doc : open) {
+        EXPECT_NE(doc->GetBaseEvent(), nullptr);
+        EXPECT_TRUE(doc->IsModified()) << doc->GetTitle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, QuitTest,
+                         ::testing::Values(QuitCase{"NoThenCancel", {UserPrompt::Answer::no, UserPrompt::Answer::cancel}, false, true},
+                                           QuitCase{"YesThenCancel", {UserPrompt::Answer::yes, UserPrompt::Answer::cancel}, false, false},
+                                           QuitCase{"CancelFirst", {UserPrompt::Answer::cancel}, false, true},
+                                           QuitCase{"NoThenNo", {UserPrompt::Answer::no, UserPrompt::Answer::no}, true, false}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -3,14 +3,22 @@
 
 #include "app/tests/AppTestSupport.h"
 
+#include "app/core/AppCommandIds.h"
+#include "app/dialogs/CUndoHistoryDlg.h"
 #include "app/frame/CClientWnd.h"
 #include "notabase/actions/ACFindEvents.h"
 #include "notabase/model/EventTypes.h"
 #include "notabase/performance/ECPerformance.h"
 #include "notabase/score/ECConductor.h"
 #include "notabase/states/SCSelection.h"
+#include "platform/ui/dialog/ItemId.h"
+#include "platform/ui/dialog/ModalHooks.h"
+
+#include <QListWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -129,6 +137,69 @@ TEST_F(EditRoutingTest, CutCopyAndPasteGoToTheDocumentOfTheActiveFrame)
     ASSERT_TRUE(m_router.execute(kPaste));
     EXPECT_EQ(conductor->GetMaxTrackNumber(ECConductor::staffTrack), 3);
     EXPECT_EQ(second->GetBaseEvent()->GetConductor()->GetMaxTrackNumber(ECConductor::staffTrack), 2);
+}
+
+// Every edit the document makes itself marks it changed, also once it was saved in between:
+// closing it then asks whether to keep the change instead of dropping it without a word.
+TEST_F(EditRoutingTest, EditsMarkTheDocumentChanged)
+{
+    struct Edit {
+        const char* name;
+        // What happened before the document was last saved.
+        std::function<void(MCOpusDoc*)> before;
+        std::function<void(MCOpusDoc*)> edit;
+    };
+    const auto run = [this](uint32_t id) { return [this, id](MCOpusDoc*) { ASSERT_TRUE(m_router.execute(id)); }; };
+    const auto deleteTwo = [this](MCOpusDoc* doc) {
+        SelectNotes(doc, 2);
+        ASSERT_TRUE(m_router.execute(kClear));
+    };
+    const auto history = [this](int row) {
+        return [this, row](MCOpusDoc*) {
+            plat::ui::ModalHooks::Hooks hooks;
+            hooks.runDialog = [row](QDialog& dialog) {
+                auto* list = plat::ui::item<QListWidget>(&dialog, CUndoHistoryDlg::kList);
+                EXPECT_NE(list, nullptr);
+                if (list)
+                    list->setCurrentRow(row);
+                dialog.accept();
+                return dialog.result();
+            };
+            plat::ui::ModalHooks::Scoped scope(hooks);
+            ASSERT_TRUE(m_router.execute(AppCommandIds::UndoHistory));
+        };
+    };
+    const Edit edits[] = {
+        {"Delete", [](MCOpusDoc* doc) { SelectNotes(doc, 2); }, run(kClear)},
+        {"Cut", [](MCOpusDoc* doc) { SelectNotes(doc, 2); }, run(kCut)},
+        {"Undo", deleteTwo, run(kUndo)},
+        {"Redo", [&](MCOpusDoc* doc) { deleteTwo(doc); ASSERT_TRUE(m_router.execute(kUndo)); }, run(kRedo)},
+        {"UndoHistory", deleteTwo, history(1)},
+        {"PasteStaff",
+         [this](MCOpusDoc* doc) {
+             auto* select = new SCSelection(SCSelection::kReplace);
+             select->AddToSelection(doc->GetBaseEvent()->GetConductor()->GetTrack(ECConductor::staffTrack, 1, 0));
+             select->SetSynchronous(1);
+             select->Apply(doc->GetBaseEvent());
+             ASSERT_TRUE(m_router.execute(kCopy));
+         },
+         run(kPaste)},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        MCOpusDoc* doc = Piece();
+        edit.before(doc);
+        const int notes = Notes(doc);
+        const int staves = doc->GetBaseEvent()->GetConductor()->GetMaxTrackNumber(ECConductor::staffTrack);
+        doc->SetModifiedFlag(0);
+        edit.edit(doc);
+        EXPECT_TRUE(Notes(doc) != notes ||
+                    doc->GetBaseEvent()->GetConductor()->GetMaxTrackNumber(ECConductor::staffTrack) != staves)
+            << "the edit changed the music";
+        EXPECT_TRUE(doc->IsModified());
+        doc->SetModifiedFlag(0);
+        m_template->CloseDocument(doc);
+    }
 }
 
 TEST_F(EditRoutingTest, TheActiveViewComesBeforeItsDocument)

@@ -1016,8 +1016,10 @@ void MCOpusDoc::OnEditPaste()
         add->CopyTrack(track);
         tracks.AddTail(add);
     }
-    if (!tracks.IsEmpty())
+    if (!tracks.IsEmpty()) {
         tracks.Apply(m_performance);
+        SetModifiedFlag(1);
+    }
 }
 
 int MCOpusDoc::OnUpdateEditPaste() const
@@ -1025,16 +1027,17 @@ int MCOpusDoc::OnUpdateEditPaste() const
     return CCPaste::ClipboardHasFormat(MCClipFormat(kMusicDataFormat), 0) ? 1 : 0;
 }
 
+// The document's own edits change the music as any other: it then asks to be saved on closing.
 void MCOpusDoc::OnEditUndo()
 {
-    if (m_performance)
-        m_performance->Undo(1);
+    if (m_performance && m_performance->Undo(1))
+        SetModifiedFlag(1);
 }
 
 void MCOpusDoc::OnEditRedo()
 {
-    if (m_performance)
-        m_performance->Redo(1);
+    if (m_performance && m_performance->Redo(1))
+        SetModifiedFlag(1);
 }
 
 int MCOpusDoc::OnUpdateEditUndo(std::string& text) const
@@ -1064,6 +1067,7 @@ void MCOpusDoc::OnEditClear()
     commands.SetSynchronous(1);
     commands.Apply(m_performance);
     MCCommandMgr::EndUndo(m_performance);
+    SetModifiedFlag(1);
 }
 
 int MCOpusDoc::OnUpdateEditClear() const
@@ -1083,6 +1087,7 @@ void MCOpusDoc::OnEditCut()
     commands.SetSynchronous(1);
     commands.Apply(m_performance);
     MCCommandMgr::EndUndo(m_performance);
+    SetModifiedFlag(1);
 }
 
 int MCOpusDoc::OnUpdateEditCut() const
