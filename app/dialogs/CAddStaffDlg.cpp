@@ -125,6 +125,8 @@ CAddStaffDlg::CAddStaffDlg(MCOpusDoc* doc, QWidget* parent) : QDialog(parent), m
     const int location = LoadIntPreference(kSection, "Location", 2);
     m_locations[location >= 0 && location <= 2 ? location : 2]->setChecked(true);
     UpdateEnabling();
+    // The count has the focus first: a number typed at once replaces it.
+    m_count->selectAll();
 }
 
 CAddStaffDlg::~CAddStaffDlg()

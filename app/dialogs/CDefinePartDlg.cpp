@@ -103,6 +103,8 @@ CDefinePartDlg::CDefinePartDlg(QWidget* parent) : QDialog(parent)
     connect(m_flatCounts, &QComboBox::activated, this, [this] { OnFlats(); });
     UpdateEnabling();
     ShowData();
+    // The label has the focus first: a name typed at once replaces the default one.
+    m_label->selectAll();
 }
 
 std::string CDefinePartDlg::Run(QWidget* parent)
@@ -126,6 +128,8 @@ void CDefinePartDlg::OnStaffType()
     m_staffType = m_staffTypes->currentData().toInt();
     UpdateEnabling();
     ShowData();
+    // The label has the focus first: a name typed at once replaces the default one.
+    m_label->selectAll();
 }
 
 void CDefinePartDlg::OnClef()

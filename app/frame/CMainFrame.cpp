@@ -713,13 +713,10 @@ bool CMainFrame::onCommand(uint32_t id)
         return true;
     }
     if (id >= PaletteButton && id <= InspectorButton) {
-        // The button latched up hides its window; latched down it shows it.
-        QAction* button = m_actions.find(id);
-        QDockWidget* window = m_toolWindows[id - PaletteButton];
-        if (button && !button->isChecked() && window)
-            window->hide();
-        else
-            ToggleToolWindow(static_cast<int>(id - PaletteButton));
+        // The button shows whether its window is there, so a click on it asks for the other
+        // state. Its latch cannot be read for that: the button and its check mark are set
+        // again from the window before the command runs.
+        ToggleToolWindow(static_cast<int>(id - PaletteButton));
         return true;
     }
     if (id >= FileToolbar && id <= TimeToolbar) {

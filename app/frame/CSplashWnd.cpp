@@ -106,6 +106,8 @@ void CSplashWnd::ShowCredits(unsigned id)
     m_marquee->SetFont(m_messageFont);
     m_marquee->show();
     m_marquee->StartScrolling(true);
+    // As the About box it takes the keyboard, so that a key press reaches it and hides it.
+    activateWindow();
 }
 
 void CSplashWnd::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #include "app/tests/ConductorDialogTest.h"
 
 #include "app/dialogs/CAddStaffDlg.h"
+#include "app/dialogs/CDefinePartDlg.h"
 #include "platform/ui/dialog/ItemId.h"
 
 #include <QApplication>
@@ -50,6 +51,30 @@ TEST_F(AddStaffCountTest, CountTheFieldCannotTakeAddsNothing)
     EXPECT_TRUE(m_prompts.Texts().empty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(performance()->GetConductor()->GetMaxTrackNumber(1), before + 3);
+}
+
+// What the user types first into a dialog that has just opened replaces the value its first
+// field shows, as it does in every other dialog: three staves typed are three, not 31, and a
+// label typed is the label, not "New Part" with it.
+TEST_F(AddStaffCountTest, TheFirstFieldTakesWhatIsTypedFirstInPlaceOfItsValue)
+{
+    const auto typeFirst = [](QDialog& dialog, const char* typed) {
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+    };
+    {
+        CAddStaffDlg dialog(&doc);
+        typeFirst(dialog, "3");
+        EXPECT_EQ(plat::ui::item<QSpinBox>(&dialog, CAddStaffDlg::kCount)->value(), 3);
+    }
+    {
+        CDefinePartDlg dialog;
+        typeFirst(dialog, "Brass");
+        EXPECT_EQ(dialog.GetLabel(), "Brass");
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/tests/AppTestSupport.h"
 #include "interface/controls/MCMarquee.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QTest>
 
@@ -61,6 +62,26 @@ TEST_F(SplashTest, AboutScrollsTheCreditsAndAKeyHidesIt)
     EXPECT_FALSE(splash->Marquee()->IsScrolling());
     EXPECT_EQ(CSplashWnd::Create(), splash) << "one window, shown again";
     EXPECT_TRUE(splash->isVisible());
+}
+
+// The About box takes the keyboard, also when it is still on screen behind the window the
+// user went on in: the key pressed next reaches it and hides it, so it can be closed without
+// the mouse.
+TEST_F(SplashTest, AboutTakesTheKeyboardSoAKeyPressHidesIt)
+{
+    CSplashWnd* splash = CSplashWnd::Create();
+    splash->ShowCredits(AppStrings::credits);
+    QWidget frame;
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    CSplashWnd::Create()->ShowCredits(AppStrings::credits);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(splash));
+    QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(keyboard, nullptr);
+    QTest::keyClick(keyboard, Qt::Key_Escape);
+    EXPECT_FALSE(splash->isVisible());
 }
 
 // The subtitle under the name has room of its own: neither a note, a stem nor a staff line

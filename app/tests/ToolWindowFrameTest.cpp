@@ -1,7 +1,9 @@
 #include "app/tests/AppTestSupport.h"
 
 #include "app/frame/CClientWnd.h"
+#include "app/frame/CEditBar.h"
 #include "app/frame/CToolPlaceholderWnd.h"
+#include "interface/controls/MCButton2.h"
 #include "interface/views/MCToolWnd.h"
 #include "notabase/states/SCMode.h"
 #include "notabase/states/SCSelection.h"
@@ -83,6 +85,28 @@ TEST_F(ToolWindowFrameTest, TheProgramsMakerFillsItsSlotAndTheOthersGetEmptyWind
     ASSERT_TRUE(m_router.execute(33242));
     EXPECT_TRUE(m_frame->ToolWindow(CMainFrame::kInspector)->isVisible());
     EXPECT_TRUE(m_router.update(33242).checked);
+}
+
+// The Music Edit toolbar's palette, mixer and inspector buttons: a click on a window's
+// button hides the window when it shows and brings it back when it is hidden, again and
+// again, and the button shows which.
+TEST_F(ToolWindowFrameTest, EachToolButtonHidesItsWindowAndBringsItBack)
+{
+    CEditBar& bar = *m_frame->EditBar();
+    for (const int slot : {CMainFrame::kMusicPalette, CMainFrame::kMixer, CMainFrame::kInspector}) {
+        SCOPED_TRACE(slot);
+        MCToolWnd* window = m_frame->ToolWindow(slot);
+        MCButton2* button = bar.Button(uint32_t(912 + slot));
+        ASSERT_NE(button, nullptr);
+        for (int click = 0; click < 4; ++click) {
+            const bool shown = window->isVisible();
+            m_actions->updateAll();
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(window->isVisible(), !shown) << "click " << click;
+            m_actions->updateAll();
+            EXPECT_EQ(bar.GetToolButton(slot), window->isVisible() ? 1 : 0) << "click " << click;
+        }
+    }
 }
 
 using EmptyToolWindowTest = apptest::FrameTest;

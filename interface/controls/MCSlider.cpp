@@ -29,6 +29,7 @@ MCSlider::MCSlider(QWidget* parent) : QAbstractSlider(parent)
     setPageStep(kSteps / 10);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName("Slider");
+    SetMode(vertical);
     MCSliderHelper::TellStepsToParent(*this, kMoving, kReleased, [this] { SetValue(double(value()) / kSteps); });
 }
 
@@ -41,8 +42,17 @@ bool MCSlider::SubclassSlider(int id, QWidget* parent, int mode)
 {
     if (!plat::ui::attachToItem(parent, id, this))
         return false;
-    m_mode = mode;
+    SetMode(mode);
     return true;
+}
+
+void MCSlider::SetMode(int mode)
+{
+    m_mode = mode;
+    // A vertical fader counts from 0 at the top: the up keys and the wheel turned away from the
+    // user lower the value, so the thumb goes the way they point.
+    setInvertedControls(mode == vertical);
+    update();
 }
 
 MCBitmap* MCSlider::track() const

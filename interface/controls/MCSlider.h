@@ -26,7 +26,7 @@ public:
 
     bool Create(QWidget* parent, int id);
     bool SubclassSlider(int id, QWidget* parent, int mode);
-    void SetMode(int mode) { m_mode = mode; update(); }
+    void SetMode(int mode);
     int GetMode() const { return m_mode; }
     double GetValue() const { return m_value; }
     // Moves the thumb (a value outside 0 to 1 is limited to it); before the images are there

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -173,6 +174,36 @@ TEST_F(SliderTest, AClickJumpsTheThumbAndADragFollowsThePointer)
     EXPECT_EQ(window.notices, (Notices{{2200, 0x3090}, {2200, 0x3090}, {2200, 0x3090}, {2200, 0x3091}}));
 }
 
+// The keys move the thumb the way their arrows point: on a vertical fader (0 at the top) up
+// and page up raise it, down and page down lower it; on a horizontal one right moves it right.
+TEST_F(SliderTest, TheArrowKeysMoveTheThumbTheWayTheyPoint)
+{
+    struct Case {
+        int mode;
+        Qt::Key key;
+        double step;
+    };
+    const Case cases[] = {
+        {MCSlider::vertical, Qt::Key_Up, -0.01},        {MCSlider::vertical, Qt::Key_Down, 0.01},
+        {MCSlider::vertical, Qt::Key_PageUp, -0.1},     {MCSlider::vertical, Qt::Key_PageDown, 0.1},
+        {MCSlider::horizontal, Qt::Key_Right, 0.01},    {MCSlider::horizontal, Qt::Key_Left, -0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        slider->SetMode(c.mode);
+        slider->SetValue(0.5);
+        const QPoint before = slider->ThumbRect().topLeft();
+        QTest::keyClick(slider, c.key);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(slider->GetValue(), 0.5 + c.step, 1e-9);
+        // (A step is under a pixel, and the default thumb fills a horizontal travel's width:
+        // a page step on a vertical fader shows where the thumb went.)
+        if (c.mode == MCSlider::vertical && std::abs(c.step) >= 0.1)
+            EXPECT_EQ(slider->ThumbRect().top() > before.y(), c.step > 0) << "the thumb follows the arrow";
+    }
+    slider->SetMode(MCSlider::vertical);
+}
+
 TEST(SliderValueTest, AValueSetBeforeTheFirstPaintIsKept)
 {
     QWidget window;
@@ -285,9 +316,10 @@ TEST(DialSliderSignalsTest, TheWheelStepsAndTellsTheParent)
 
     window.notices.clear();
     slider->SetValue(0.5);
+    // The wheel turned towards the user brings the fader down, towards its larger values.
     wheel(slider, -120);
     QCoreApplication::processEvents();
-    EXPECT_NEAR(slider->GetValue(), 0.5 - lines * 0.01, 1e-9);
+    EXPECT_NEAR(slider->GetValue(), 0.5 + lines * 0.01, 1e-9);
     EXPECT_EQ(slider->ThumbRect().topLeft(), slider->Value2XY(slider->GetValue(), true));
     EXPECT_EQ(window.notices, (Notices{{2200, 0x3090}, {2200, 0x3091}}));
     MCImageMgr::GetImageMgr().RemoveImages();
