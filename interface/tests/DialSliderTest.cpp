@@ -198,8 +198,9 @@ TEST_F(SliderTest, TheArrowKeysMoveTheThumbTheWayTheyPoint)
         EXPECT_NEAR(slider->GetValue(), 0.5 + c.step, 1e-9);
         // (A step is under a pixel, and the default thumb fills a horizontal travel's width:
         // a page step on a vertical fader shows where the thumb went.)
-        if (c.mode == MCSlider::vertical && std::abs(c.step) >= 0.1)
+        if (c.mode == MCSlider::vertical && std::abs(c.step) >= 0.1) {
             EXPECT_EQ(slider->ThumbRect().top() > before.y(), c.step > 0) << "the thumb follows the arrow";
+        }
     }
     slider->SetMode(MCSlider::vertical);
 }
