@@ -188,18 +188,16 @@ bool CSeqWriteIndex::WalkPieces(DCsqBase* head, const std::vector<DCsqBase*>& st
     };
     std::vector<Walk> walks;
     walks.reserve(count);
-    for (size_t piece = 0; piece < count; ++piece)
+    for (size_t piece = 0; piece < count; ++piece) {
         walks.push_back({piece == 0 ? head : starts[piece - 1], piece + 1 < count ? starts[piece] : nullptr, 0});
+        __builtin_prefetch(walks.back().at);
+    }
     for (size_t left = count; left > 0;) {
         for (size_t round = 0; round < kStretch && left > 0; ++round) {
             for (size_t piece = 0; piece < count; ++piece) {
                 Walk& walk = walks[piece];
                 if (!walk.at)
                     continue;
-                // The datum's type, where it starts, may stand on the line before its links; a
-                // note's messages end on the line after.
-                __builtin_prefetch(walk.at);
-                __builtin_prefetch(reinterpret_cast<const char*>(walk.at) + kNoteDataLast);
                 ECBase* owner = walk.at->GetOwner();
                 if (owner) {
                     const char* at = reinterpret_cast<const char*>(owner);
@@ -216,6 +214,12 @@ bool CSeqWriteIndex::WalkPieces(DCsqBase* head, const std::vector<DCsqBase*>& st
                     // The list ended before the next start: the starts are not in its order.
                     m_pieceCount = 0;
                     return false;
+                } else {
+                    // The next datum's lines are asked for a round ahead of its step: its type,
+                    // which may stand on the line before its links, and a note's messages,
+                    // which end on the line after.
+                    __builtin_prefetch(walk.at);
+                    __builtin_prefetch(reinterpret_cast<const char*>(walk.at) + kNoteDataLast);
                 }
             }
         }
