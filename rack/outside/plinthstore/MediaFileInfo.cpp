@@ -25,6 +25,14 @@ constexpr uint32_t kWave = fourcc('W', 'A', 'V', 'E');
 constexpr uint32_t kFmt = fourcc('f', 'm', 't', ' ');
 constexpr uint32_t kData = fourcc('d', 'a', 't', 'a');
 
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+// An extensible format chunk: the plain format, its extra size, the valid bits, the speaker
+// mask and the sample kind, a GUID whose first two bytes are the plain format's tag.
+constexpr uint32_t kExtensibleBytes = 40;
+constexpr uint8_t kPcmSubFormatSuffix[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 }  // namespace
 
 int MediaFileInfo::fileType(const std::string& path)
@@ -59,19 +67,25 @@ bool MediaFileInfo::readWave(const std::string& path, WaveRecord& record)
     fmt.id = kFmt;
     if (file.descend(fmt, &form, RiffFile::Find::Chunk) != RiffError::None || fmt.size < 16)
         return false;
-    uint8_t bytes[16];
-    if (file.readExact(bytes, sizeof bytes) != RiffError::None || file.ascend(fmt) != RiffError::None)
+    uint8_t bytes[kExtensibleBytes] = {};
+    const uint32_t wanted = std::min<uint32_t>(fmt.size, kExtensibleBytes);
+    if (file.readExact(bytes, wanted) != RiffError::None || file.ascend(fmt) != RiffError::None)
         return false;
     auto le16 = [&bytes](int at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); };
     auto le32 = [&bytes](int at) {
         return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
                uint32_t(bytes[at + 3]) << 24;
     };
-    const uint16_t tag = le16(0);
+    uint16_t tag = le16(0);
+    // An extensible format of plain PCM samples is plain PCM: recent programs write stereo
+    // 16-bit sound that way too.
+    if (tag == kFormatExtensible && wanted == kExtensibleBytes && le16(24) == kFormatPcm &&
+        std::equal(std::begin(kPcmSubFormatSuffix), std::end(kPcmSubFormatSuffix), bytes + 26))
+        tag = kFormatPcm;
     const uint16_t channels = le16(2);
     const uint32_t rate = le32(4);
     const uint16_t bits = le16(14);
-    if (tag != 1 || channels < 1 || channels > 2 || rate < 1000 || rate > 192000 || (bits != 8 && bits != 16))
+    if (tag != kFormatPcm || channels < 1 || channels > 2 || rate < 1000 || rate > 192000 || (bits != 8 && bits != 16))
         return false;
     // "data" may come before or after "fmt ".
     RiffChunk data;

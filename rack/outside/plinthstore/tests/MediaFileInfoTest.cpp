@@ -158,6 +158,51 @@ TEST_F(MediaFileInfoTest, AWaveIsReadWithItsDataBeforeOrAfterItsFormat)
     EXPECT_EQ(wave.format.channels, 2);
 }
 
+// A format chunk written as extensible: PCM (sample kind 1) or floating point (3).
+void putExtensibleFormat(std::vector<uint8_t>& bytes, uint16_t kind)
+{
+    putChunk(bytes, "fmt ", 40);
+    const uint16_t channels = 2;
+    const uint16_t bits = 16;
+    const uint16_t align = channels * bits / 8;
+    test::putLe(bytes, 0xFFFE, 2);
+    test::putLe(bytes, channels, 2);
+    test::putLe(bytes, 44100, 4);
+    test::putLe(bytes, 44100 * align, 4);
+    test::putLe(bytes, align, 2);
+    test::putLe(bytes, bits, 2);
+    test::putLe(bytes, 22, 2);
+    test::putLe(bytes, bits, 2);
+    test::putLe(bytes, 3, 4);
+    test::putLe(bytes, kind, 2);
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+}
+
+// Stereo 16-bit sound in the extensible format is plain PCM and plays; another kind of sample
+// in it is still refused.
+TEST_F(MediaFileInfoTest, AnExtensibleWaveOfPcmSamplesIsReadAndOfOtherSamplesRefused)
+{
+    for (const uint16_t kind : {1, 3}) {
+        SCOPED_TRACE(kind);
+        std::vector<uint8_t> bytes;
+        putChunk(bytes, "RIFF", 4 + 8 + 40 + 8 + 8);
+        putText(bytes, "WAVE");
+        putExtensibleFormat(bytes, kind);
+        putChunk(bytes, "data", 8);
+        bytes.insert(bytes.end(), 8, 0);
+        writeFile(file("extensible.wav"), bytes);
+        WaveRecord wave;
+        ASSERT_EQ(MediaFileInfo::readWave(file("extensible.wav"), wave), kind == 1);
+        if (kind == 1) {
+            EXPECT_EQ(wave.format.formatTag, 1);
+            EXPECT_EQ(wave.format.channels, 2);
+            EXPECT_EQ(wave.format.bitsPerSample, 16);
+            EXPECT_EQ(wave.dataOffset, 68);
+            EXPECT_EQ(wave.length, 4);
+        }
+    }
+}
+
 // Typing and reading agree: a WAVE form that is not at the start of the file is no wave.
 TEST_F(MediaFileInfoTest, AWaveFormBehindAnotherChunkIsNeitherTypedNorRead)
 {
