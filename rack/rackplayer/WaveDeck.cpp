@@ -3,6 +3,7 @@
 #include "rack/outside/plinthbase/BaseStrings.h"
 #include "rack/outside/plinthbase/MessageBoxes.h"
 #include "rack/outside/plinthbase/TextFit.h"
+#include "rack/outside/plinthstore/MediaFileInfo.h"
 #include "rack/outside/plinthstore/ObjectStore.h"
 #include "rack/plinthart/DigitDisplay.h"
 #include "rack/plinthart/GraphicCache.h"
@@ -110,10 +111,20 @@ void becomeIdle(Window* deck)
 }
 
 // Plays the current wave from the stored position; false when the engine refuses.
+// Whether the wave's file still holds the sound it held when listed: a file replaced since by
+// another kind of file, or by sound of another format, would play as noise or silence.
+bool fileStillHolds(const WaveRecord& wave)
+{
+    WaveRecord now;
+    return MediaFileInfo::readWave(wave.path, now) && now.dataOffset == wave.dataOffset &&
+           now.format.channels == wave.format.channels && now.format.samplesPerSec == wave.format.samplesPerSec &&
+           now.format.bitsPerSample == wave.format.bitsPerSample;
+}
+
 bool playCurrent(Window* deck)
 {
     const WaveRecord* wave = currentWave();
-    if (!wave || wave->length <= 0)
+    if (!wave || wave->length <= 0 || !fileStillHolds(*wave))
         return false;
     const int64_t perSecond = int64_t(wave->format.samplesPerSec) * wave->format.channels;
     const int64_t start = perSecond * (g_state.positionTenths / 10) + perSecond / 10 * (g_state.positionTenths % 10);

@@ -232,6 +232,21 @@ TEST_F(WaveDeckTest, WithTheLoopOffAGoneWaveAfterTheLastPlayedEndsTheList)
     EXPECT_NE(prompts[0].text.find(gone), std::string::npos) << prompts[0].text;
 }
 
+// A listed wave whose file has since been replaced by another kind of file is not played as
+// silence: Play says it cannot be played.
+TEST_F(WaveDeckTest, AWaveWhoseFileWasReplacedByAnotherKindIsNotPlayedAndIsSaid)
+{
+    const std::string path = makeWave("replaced.wav", 0.5);
+    load(path);
+    test::writeFile(path, std::vector<uint8_t>(4000, 'x'));
+    command(kSlotPlay);
+    run(200);
+    EXPECT_NE(rackState().waveState, kDeckPlaying);
+    EXPECT_TRUE(wave.heard.empty());
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].text.find(path), std::string::npos) << prompts[0].text;
+}
+
 TEST_F(WaveDeckTest, ADroppedMidiFileGoesToTheMidiDeckAndEndsTheDrop)
 {
     const std::string first = makeWave("first.wav", 0.2);
