@@ -166,6 +166,18 @@ TEST_F(DocManagerTest, TheSetUpPassStampsTheVersionAnnouncesTheStateAndShowsTheR
     apptest::saveScreenshot(*m_frame, "docmanager-views.png");
 }
 
+// A new document made from a template has no file yet, so no file times: the template's own
+// are not when the document was created or changed.
+TEST_F(DocManagerTest, ADocumentMadeFromATemplateHasNoFileTimesOfItsOwn)
+{
+    MCOpusDoc* created = m_manager->OpenTemplate(std::string(QUAVIX_BIN "/Templates/Piano.kvt").c_str());
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(created->GetPathName().empty());
+    EXPECT_EQ(created->GetHeader()->GetCreateTime(), 0);
+    EXPECT_EQ(created->GetHeader()->GetModificationTime(), 0);
+    EXPECT_EQ(created->GetHeader()->GetAccessTime(), 0);
+}
+
 TEST_F(DocManagerTest, WithoutViewPluginsADocumentIsSetUpAndShownInItsOwnFrame)
 {
     const std::string path = SavedPiece("piece.kvd", 1);

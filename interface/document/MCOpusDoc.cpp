@@ -321,6 +321,9 @@ int MCOpusDoc::OnOpenDocumentCopy(const std::string& path)
     const int loaded = LoadOLE(path);
     m_readingCopy = false;
     ReleaseRootStorage();
+    // The copy has no file of its own yet: the times of the file it was read from (a template
+    // made long ago) are not its creation or its changes.
+    m_header.SetStatus(MCOpusHeader::FileStatus{});
     return loaded;
 }
 
