@@ -7,9 +7,9 @@
 #include <functional>
 
 // Ends the program cleanly when it is asked to from outside: SIGTERM (the desktop logging out,
-// a kill) or SIGINT (a terminal). The signal handler only writes a byte to a pipe; the event
-// loop watching it, whichever loop runs (a message box's too), answers every open modal window
-// and popup as Escape would, waits until their loops have returned, and then closes the
+// a kill), SIGINT or SIGHUP (a terminal). The signal handler only writes a byte to a pipe; the
+// event loop watching it, whichever loop runs (a message box's too), answers every open modal
+// window and popup as Escape would, waits until their loops have returned, and then closes the
 // program as the user would. One object at a time installs the handlers; the previous ones come
 // back when it goes.
 class CTerminateSignal : public QObject {

@@ -49,10 +49,10 @@ protected:
     }
 };
 
-// Without a window open the program closes at once, for either signal.
+// Without a window open the program closes at once, for each of the signals.
 TEST_F(TerminateSignalTest, WithNothingOpenTheProgramCloses)
 {
-    for (const int sig : {SIGTERM, SIGINT}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         const int before = log.closes;
         ::raise(sig);

@@ -7,7 +7,7 @@
 namespace rack {
 
 // Ends the rack as closing its frame does when it is asked to from outside: SIGTERM (a kill,
-// the system going down) or SIGINT (a terminal). A recording under way is finished first and
+// the system going down), SIGINT or SIGHUP (a terminal). A recording under way is finished first and
 // the settings are written, so what was recorded is kept whole. One object at a time installs
 // the handlers; the previous ones come back when it goes.
 class RACKCORE_API RackTerminate {

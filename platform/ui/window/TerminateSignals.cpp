@@ -14,7 +14,7 @@ namespace plat::ui {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The pipe's write end, read by the handler: a plain descriptor is all it may touch.
 std::atomic<int> g_writeEnd{-1};

@@ -9,8 +9,9 @@ class QSocketNotifier;
 
 namespace plat::ui {
 
-// Hears the requests from outside to end the program: SIGTERM (the desktop logging out, a kill)
-// and SIGINT (a terminal). The signal handler only writes a byte to a pipe; the event loop
+// Hears the requests from outside to end the program: SIGTERM (the desktop logging out, a kill),
+// SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal it was started from closing). The
+// signal handler only writes a byte to a pipe; the event loop
 // watching it, whichever loop runs (a message box's too), calls heard. One object at a time
 // installs the handlers; the previous ones come back when it goes.
 class PLATUI_API TerminateSignals {
