@@ -22,11 +22,13 @@ constexpr size_t kLine = 64;
 // Steps of each walk of the list between readings of the tracks: the lines they asked for stay
 // in the cache until read.
 constexpr size_t kStretch = 32;
-// The bytes of a note's element that hold its time, voice/track word and duration, after the
-// line of its type, and the last byte of a note's data.
+// Where a note's element keeps its time, voice/track word and duration: from the element's
+// time, at this byte, to its end. They are asked for before the element's kind is known, so
+// only as a hint: were the layout to move, the walk would wait longer but read the same.
 constexpr size_t kPlayedFirst = 192;
-constexpr size_t kPlayedLast = 235;
-constexpr size_t kNoteDataLast = 79;
+constexpr size_t kPlayedLast = sizeof(ECNote) - 1;
+// The last byte of a note's data, where its messages end.
+constexpr size_t kNoteDataLast = sizeof(DCsqNote) - 1;
 
 // The prefetching helpers are always inlined: GCC judges a call whose body only prefetches to
 // have no effect, and drops it.
