@@ -15,6 +15,7 @@
 #include "rack/rackplayer/GlobalAtoms.h"
 #include "rack/rackplayer/RackCommandLine.h"
 #include "rack/rackplayer/RackFrame.h"
+#include "rack/rackplayer/RackInstanceLock.h"
 #include "rack/rackplayer/RackProfile.h"
 #include "rack/rackplayer/RackState.h"
 #include "rack/rackplayer/wave/WaveEngine.h"
@@ -28,9 +29,12 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace rack {
 
@@ -38,12 +42,44 @@ namespace {
 
 constexpr const char* kDeckClasses[] = {kWaveDeckClass, kMidiDeckClass, kCdDeckClass};
 constexpr int kStrCannotOpenNamed = 1403;
+constexpr int kStrRunningSilent = 1407;
+// How long a copy waits for the running one, which may be building its frame, to answer.
+constexpr auto kHandOverWait = std::chrono::seconds(20);
+constexpr auto kHandOverRetry = std::chrono::milliseconds(50);
 
 // The channel the running copy answers other copies on.
 std::unique_ptr<plat::ui::InstanceChannel>& channel()
 {
     static std::unique_ptr<plat::ui::InstanceChannel> instance;
     return instance;
+}
+
+// The running copy's lock, held from before its frame is built until it ends.
+std::unique_ptr<RackInstanceLock>& instanceLock()
+{
+    static std::unique_ptr<RackInstanceLock> instance;
+    return instance;
+}
+
+// Hands this copy's requests to the copy that holds the lock, waiting while that one starts
+// and does not answer yet. False when the lock came free meanwhile (that copy ended) and
+// this copy took it, so it runs itself.
+bool handOver(RackInstanceLock& lock, const std::string& key, const std::vector<std::string>& requests)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kHandOverWait;
+    while (!plat::ui::InstanceChannel::send(key, requests.front())) {
+        if (lock.take())
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            plat::trace("rack_Startup -- the running copy does not answer");
+            MsgBox(nullptr, kStrRunningSilent, kStrWindowTitle, kMbOk | kMbIconExclamation);
+            return true;
+        }
+        std::this_thread::sleep_for(kHandOverRetry);
+    }
+    for (size_t i = 1; i < requests.size(); ++i)
+        plat::ui::InstanceChannel::send(key, requests[i]);
+    return true;
 }
 
 // Answers at once: opening a file may show a message box, so it is queued for the event
@@ -125,25 +161,28 @@ int rack_Startup(std::string_view commandLine, std::string_view programPath)
     state.autoPlay = parsed.autoPlay;
     state.closeText = parsed.closeText;
     state.exitCommand = parsed.exitCommand;
-    if (!parsed.fileName.empty() && !parsed.secondCopy) {
-        // The running copy works in a folder of its own: a name relative to this copy's folder
-        // is made whole before it is handed over.
-        const std::string fileName = absolutePath(parsed.fileName);
-        // The running copy opens the file before this one goes on.
-        if (!plat::ui::InstanceChannel::send(key, std::string(kRequestOpen) + fileName))
-            state.pendingAtom = GlobalAtoms::add(fileName);
-    }
-
-    if (!parsed.secondCopy && plat::ui::InstanceChannel::isRunning(key)) {
-        if (parsed.playFirst)
-            plat::ui::InstanceChannel::send(key, kRequestInitCd);
-        plat::ui::InstanceChannel::send(key, kRequestShow);
-        if (state.pendingAtom != 0) {
-            GlobalAtoms::remove(state.pendingAtom);
-            state.pendingAtom = 0;
+    // The lock is taken before anything is built: a copy started at the same moment finds it
+    // taken and waits for this one to answer, instead of running too. A process holding the
+    // lock from an earlier start keeps it.
+    if (!parsed.secondCopy && !instanceLock()) {
+        auto lock = std::make_unique<RackInstanceLock>(key);
+        if (!lock->take() && lock->usable()) {
+            // The running copy opens the file, a name relative to this copy's folder made
+            // whole first, since that copy works in a folder of its own.
+            std::vector<std::string> requests;
+            if (!parsed.fileName.empty())
+                requests.push_back(std::string(kRequestOpen) + absolutePath(parsed.fileName));
+            if (parsed.playFirst)
+                requests.emplace_back(kRequestInitCd);
+            requests.emplace_back(kRequestShow);
+            if (handOver(*lock, key, requests))
+                return 0;
         }
-        return 0;
+        if (lock->held())
+            instanceLock() = std::move(lock);
     }
+    if (!parsed.secondCopy && !parsed.fileName.empty())
+        state.pendingAtom = GlobalAtoms::add(absolutePath(parsed.fileName));
 
     RackProfile::readStartup(state);
     RackProfile::writeRunStereo(programPath);
@@ -173,6 +212,7 @@ void rack_Shutdown()
     RackState& state = rackState();
     GWShutDown();
     channel().reset();
+    instanceLock().reset();
     if (state.pendingAtom != 0) {
         GlobalAtoms::remove(state.pendingAtom);
         state.pendingAtom = 0;

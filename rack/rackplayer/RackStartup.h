@@ -29,7 +29,8 @@ inline constexpr std::string_view kRequestShow = "SHOW";
 // the profile file, so copies that share a profile are one rack.
 RACKCORE_API std::string rack_InstanceKey();
 
-// Answers 1 to run the program, 0 to end at once with code 0 (a running copy took over).
+// Answers 1 to run the program, 0 to end at once with code 0 (a running copy took over;
+// one still starting is waited for until it answers).
 // commandLine is the program's arguments as one line (RackCommandLine::join), programPath
 // the program's own path.
 RACKCORE_API int rack_Startup(std::string_view commandLine, std::string_view programPath);

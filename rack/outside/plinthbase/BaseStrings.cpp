@@ -52,6 +52,7 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
            "format."},
     {1405, "The recording cannot be written to %s."},
     {1406, "The wave input device does not open for the recording's format: nothing is recorded."},
+    {1407, "Stereo Rack is already running but does not answer: what this start asked of it was not done."},
     {1410, "No CD drive was found."},
     {1411, "There is no audio CD in the drive."},
     {1412, "The CD could not be read: it holds no audio tracks that can be played."},

@@ -94,8 +94,11 @@ bool MediaFileInfo::readWave(const std::string& path, WaveRecord& record)
         file.descend(data, &form, RiffFile::Find::Chunk) != RiffError::None)
         return false;
     const WaveFormat format = WaveFormat::pcm(rate, channels, bits);
+    // A take cut short (a kill, a crash) before its header was first told of its sound holds
+    // a data chunk of size 0 followed by that sound: the chunk runs to the end of the file.
+    const uint64_t dataBytes = data.claimedSize == 0 ? file.fileSize() - data.dataOffset : uint64_t{data.size};
     // Whole frames only: a file cut inside a frame loses that frame.
-    const uint64_t samples = uint64_t{data.size} / format.blockAlign * channels;
+    const uint64_t samples = dataBytes / format.blockAlign * channels;
     // The record counts the sound's place and its samples in 32 bits: a sound that starts or
     // runs beyond them (8-bit sound of more than 2 GiB) is not one the rack can play.
     if (data.dataOffset > uint64_t{std::numeric_limits<int32_t>::max()} ||

@@ -16,10 +16,14 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace rack {
 
@@ -125,8 +129,72 @@ std::string recordingFolder()
     return music.toStdString();
 }
 
+bool writeAll(int descriptor, const uint8_t* bytes, size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(descriptor, bytes, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes += put;
+        size -= size_t(put);
+    }
+    return true;
+}
+
+// A new file beside target for its replacement ("name.wav.part", or "name.wav.2.part" when
+// that name is taken: a file the user keeps there is never overwritten); -1 when none can
+// be made.
+int createPart(const std::string& target, std::string& part)
+{
+    for (int number = 1; number < 100; ++number) {
+        part = number == 1 ? target + ".part" : plat::format("%s.%d.part", target.c_str(), number);
+        const int descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    return -1;
+}
+
+// Copies from to a new file beside to, on the disk before it takes to's place. Whatever
+// step fails (a full disk, a folder that refuses the rename), the partial copy goes again
+// and to keeps what it held.
+bool replaceWithCopy(const std::string& from, const std::string& to)
+{
+    std::optional<plat::RegularFile> source = plat::RegularFile::open(from);
+    if (!source)
+        return false;
+    std::string part;
+    const int descriptor = createPart(to, part);
+    if (descriptor < 0)
+        return false;
+    std::vector<uint8_t> buffer(64 * 1024);
+    bool copied = true;
+    for (;;) {
+        const std::optional<size_t> got = source->read(buffer.data(), buffer.size());
+        if (!got || (*got > 0 && !writeAll(descriptor, buffer.data(), *got))) {
+            copied = false;
+            break;
+        }
+        if (*got == 0)
+            break;
+    }
+    copied = copied && ::fsync(descriptor) == 0;
+    copied = ::close(descriptor) == 0 && copied;
+    std::error_code error;
+    if (copied) {
+        std::filesystem::rename(part, to, error);
+        copied = !error;
+    }
+    if (!copied)
+        std::filesystem::remove(part, error);
+    return copied;
+}
+
 // Moves a finished recording to where the user saves it: renamed when it can be, else
-// copied to a temporary file beside the target, which then replaces the target.
+// copied beside the target, which the copy then replaces; the recording goes only once its
+// copy is in place.
 bool moveFile(const std::string& from, const std::string& to)
 {
     std::error_code error;
@@ -135,15 +203,8 @@ bool moveFile(const std::string& from, const std::string& to)
     std::filesystem::rename(from, to, error);
     if (!error)
         return true;
-    const std::string temporary = to + ".part";
-    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
+    if (!replaceWithCopy(from, to))
         return false;
-    std::filesystem::rename(temporary, to, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
     std::filesystem::remove(from, error);
     return true;
 }
@@ -286,19 +347,12 @@ int obj_SaveWave(plat::ui::Window* window, int, int index, int mode)
     std::string target = chosen.front();
     if (plat::paths::extension(target).empty())
         target += ".wav";
-    std::error_code error;
     bool done = false;
     if (unsaved) {
         done = moveFile(wave->path, target);
     } else if (target != wave->path) {
         // A saved wave is copied: the file it came from stays the user's.
-        const std::string temporary = target + ".part";
-        std::filesystem::copy_file(wave->path, temporary, std::filesystem::copy_options::overwrite_existing, error);
-        if (!error)
-            std::filesystem::rename(temporary, target, error);
-        if (error)
-            std::filesystem::remove(temporary, error);
-        done = !error;
+        done = replaceWithCopy(wave->path, target);
     } else {
         done = true;
     }

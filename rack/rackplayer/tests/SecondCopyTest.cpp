@@ -1,4 +1,5 @@
 #include "rack/outside/plinthstore/ObjectStore.h"
+#include "rack/rackplayer/RackInstanceLock.h"
 #include "rack/rackplayer/RackStartup.h"
 #include "rack/rackplayer/tests/RackFixture.h"
 
@@ -20,10 +21,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <fstream>
+#include <vector>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace rack {
@@ -81,12 +85,8 @@ protected:
     // while this rack serves its requests; the copy must end by itself with code 0.
     void runSecondCopy(const std::string& file, const QString& folder)
     {
-        // The second copy shares this rack's profile, so it finds this rack.
         QProcess second;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(plat::paths::folder(plat::Profile::userFolder())));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        second.setProcessEnvironment(environment);
+        prepareCopy(second);
         if (!folder.isEmpty())
             second.setWorkingDirectory(folder);
         QObject::connect(&second, &QProcess::finished, [] { plat::ui::EventLoop::postQuit(0); });
@@ -95,14 +95,33 @@ protected:
         bound.setSingleShot(true);
         QObject::connect(&bound, &QTimer::timeout, [] { plat::ui::EventLoop::postQuit(1); });
         bound.start(60000);
-        second.start(QString::fromStdString(plat::paths::join(plat::paths::programFolder(), "rackplayer")),
-                     {QString::fromStdString(file)});
+        second.start(program(), {QString::fromStdString(file)});
         ASSERT_TRUE(second.waitForStarted(10000));
         plat::ui::EventLoop::run();
         deliver();
         ASSERT_EQ(second.state(), QProcess::NotRunning);
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
+    }
+
+    // A copy of the program shares this rack's profile, so it finds this rack.
+    static void prepareCopy(QProcess& copy)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(plat::paths::folder(plat::Profile::userFolder())));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        copy.setProcessEnvironment(environment);
+    }
+
+    static QString program() { return QString::fromStdString(plat::paths::join(plat::paths::programFolder(), "rackplayer")); }
+
+    // Serves the event loop until done() holds, for at most ms; whether it held.
+    static bool serveUntil(const std::function<bool()>& done, int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
     }
 
     bool m_started = false;
@@ -183,6 +202,65 @@ TEST_F(SecondCopyTest, AFileNamedRelativeToTheSecondCopysFolderOpensInTheRunning
     ASSERT_EQ(obj_GetWaveCount(), 1);
     EXPECT_EQ(obj_GetWave(0, 0)->path, inFolder.string());
     std::filesystem::remove_all(folder);
+}
+
+// Two racks started at the same moment are one: the copy that finds the other starting waits
+// for it to answer, hands it its file and ends; the other runs and answers.
+TEST_F(SecondCopyTest, TwoRacksStartedTogetherAreOne)
+{
+    const std::string firstFile = waveFile("Together One");
+    const std::string secondFile = waveFile("Together Two");
+    QProcess first;
+    QProcess second;
+    prepareCopy(first);
+    prepareCopy(second);
+    first.start(program(), {QString::fromStdString(firstFile)});
+    second.start(program(), {QString::fromStdString(secondFile)});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const auto ended = [&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; };
+    // A bound, in case both run; it is never waited out in a good run.
+    EXPECT_TRUE(serveUntil(ended, 30000));
+    QProcess& gone = first.state() == QProcess::NotRunning ? first : second;
+    QProcess& running = &gone == &first ? second : first;
+    EXPECT_EQ(gone.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(gone.exitCode(), 0);
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_EQ(plat::ui::InstanceChannel::send(rack_InstanceKey(), kRequestShow), "OK");
+    for (QProcess* copy : {&first, &second})
+        if (copy->state() != QProcess::NotRunning) {
+            ::kill(pid_t(copy->processId()), SIGTERM);
+            EXPECT_TRUE(copy->waitForFinished(30000));
+            EXPECT_EQ(copy->exitCode(), 0);
+        }
+    std::remove(firstFile.c_str());
+    std::remove(secondFile.c_str());
+}
+
+// A copy started while the first is still building its frame (it holds the lock and does not
+// answer yet) waits for it, then hands it its file and asks it to show itself.
+TEST_F(SecondCopyTest, ACopyStartedWhileTheFirstStartsWaitsForItsAnswer)
+{
+    const std::string path = waveFile("Waiting");
+    RackInstanceLock starting(rack_InstanceKey());
+    ASSERT_TRUE(starting.take());
+    QProcess second;
+    prepareCopy(second);
+    second.start(program(), {QString::fromStdString(path)});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // While the first has no frame the second neither runs a rack of its own nor gives up.
+    serveUntil([] { return false; }, 1500);
+    EXPECT_EQ(second.state(), QProcess::Running);
+    std::vector<std::string> requests;
+    plat::ui::InstanceChannel channel(rack_InstanceKey());
+    ASSERT_TRUE(channel.listen([&requests](const std::string& request) {
+        requests.push_back(request);
+        return std::string("OK");
+    }));
+    EXPECT_TRUE(serveUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(requests, (std::vector<std::string>{std::string(kRequestOpen) + path, std::string(kRequestShow)}));
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 #include "rack/rackplayer/tests/RackFixture.h"
 #include "rack/rackplayer/wave/WaveEngine.h"
 
+#include "platform/core/UserPrompt.h"
 #include "platform/media/file/FileProvider.h"
 #include "platform/ui/tests/RecordingClass.h"
 #include "platform/ui/rackwindow/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/mount.h>
 
 namespace rack {
 namespace {
@@ -246,6 +250,123 @@ TEST_F(WaveEngineTest, WritingKeepsWhatWasRecordedAndTheDiskLimitEndsItWith162)
     EXPECT_EQ(bytes[44 + 1024], 60);
     ASSERT_FALSE(prompts.empty());
     EXPECT_NE(prompts.back().text.find("disk limit"), std::string::npos);
+}
+
+// A take cut short by a kill or a crash keeps what reached the disk: each second of sound the
+// header is told the sound written so far, so the file as it lies on the disk mid-recording
+// reads as that sound, not as an empty wave.
+TEST_F(WaveEngineTest, ATakeOnTheDiskReadsAsItsSoundWhileItIsRecorded)
+{
+    const int index = obj_NewWave(nullptr);
+    WaveRecord wave = *obj_GetWave(0, index);
+    wave.setFormat(WaveFormat::pcm(11025, 1, 8));
+    ASSERT_EQ(wdrv_Record(m_deck, kWaveMapper, wave, kWaveRecordEnded, 0), 0);
+    // Two and a half seconds of sound, in the device's buffers.
+    int64_t recorded = 0;
+    for (uint8_t value = 1; recorded < 11025 * 5 / 2; ++value) {
+        const size_t size = this->wave.added.front().buffer.size();
+        ASSERT_TRUE(this->wave.record(std::vector<uint8_t>(size, value)));
+        deliver();
+        recorded += int64_t(size);
+    }
+    // What a kill leaves: the file as the system holds it, without what the program buffers.
+    const std::vector<uint8_t> onDisk = readFile(wave.path);
+    ASSERT_GE(onDisk.size(), 44u);
+    const uint32_t told = le32(onDisk, 40);
+    EXPECT_GE(told, 2u * 11025u);
+    EXPECT_LE(told, onDisk.size() - 44);
+    EXPECT_EQ(le32(onDisk, 4), told + 36);
+    const std::string left = m_folder + "/Left by a kill.wav";
+    fs::copy_file(wave.path, left);
+    const int taken = obj_LoadWave(nullptr, left.c_str());
+    ASSERT_GE(taken, 0);
+    EXPECT_EQ(obj_GetWave(0, taken)->length, int32_t(told));
+
+    const int loaded = wdrv_Stop(wave.key);
+    ASSERT_GE(loaded, 0);
+    const std::vector<uint8_t> whole = readFile(wave.path);
+    ASSERT_EQ(whole.size(), 44u + uint64_t(recorded));
+    EXPECT_EQ(le32(whole, 40), uint32_t(recorded));
+    EXPECT_EQ(obj_GetWave(0, loaded)->length, int32_t(recorded));
+}
+
+// What the disk stops is finished before it is said: when the message shows, the header
+// already tells the sound the file really holds, whole frames of it, and the wave taken
+// has that sound.
+class StoppedRecordingTest : public WaveEngineTest {
+protected:
+    struct Stopped {
+        std::vector<uint8_t> atMessage;
+        std::string said;
+        int index = -1;
+    };
+
+    Stopped recordUntilStopped(const std::string& path)
+    {
+        Stopped stopped;
+        plat::UserPrompt::ScopedHook hook([&](const plat::UserPrompt::Message& message) {
+            stopped.atMessage = readFile(path);
+            stopped.said = message.text;
+            return plat::UserPrompt::defaultAnswer(message);
+        });
+        WaveRecord wave = *obj_GetWave(0, obj_NewWave(nullptr));
+        wave.setFormat(WaveFormat::pcm(44100, 2, 16));
+        wave.name = wave.path = path;
+        EXPECT_EQ(wdrv_Record(m_deck, kWaveMapper, wave, kWaveRecordEnded, 0), 0);
+        for (int buffers = 0; buffers < 20 && stopped.said.empty(); ++buffers) {
+            EXPECT_TRUE(this->wave.record(std::vector<uint8_t>(this->wave.added.front().buffer.size(), 0x11)));
+            deliver();
+        }
+        const auto commands = deckCommands();
+        EXPECT_EQ(commands.size(), 1u);
+        if (!commands.empty())
+            stopped.index = int(commands[0].lParam);
+        return stopped;
+    }
+
+    // The header tells what the file holds, as the message found it and as it stays.
+    static void expectTold(const Stopped& stopped, const std::vector<uint8_t>& file, uint32_t expected)
+    {
+        ASSERT_GE(stopped.atMessage.size(), 44u);
+        EXPECT_EQ(stopped.atMessage, file);
+        EXPECT_EQ(le32(file, 40), expected);
+        EXPECT_EQ(le32(file, 4), expected + 36);
+        const WaveRecord* taken = obj_GetWave(0, stopped.index);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken->length, int32_t(expected / 2));
+    }
+};
+
+TEST_F(StoppedRecordingTest, TheDiskLimitIsSaidOnceTheTakeIsFinished)
+{
+    SetDiskSpaceProbe([](const std::string&) { return std::optional<uint64_t>(2000000 + 50000); });
+    const std::string path = m_folder + "/Limited.wav";
+    const Stopped stopped = recordUntilStopped(path);
+    EXPECT_NE(stopped.said.find("disk limit"), std::string::npos) << stopped.said;
+    const std::vector<uint8_t> file = readFile(path);
+    EXPECT_EQ(file.size(), 44u + 50000u);
+    expectTold(stopped, file, 50000);
+}
+
+TEST_F(StoppedRecordingTest, AfterAWriteErrorTheHeaderTellsWhatTheFileHolds)
+{
+    const std::string disk = m_folder + "/Small Disk";
+    fs::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no small disk can be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+        std::string path;
+    } unmount{disk};
+    // The disk says it has room: the writes find out it has not.
+    SetDiskSpaceProbe([](const std::string&) { return std::optional<uint64_t>(uint64_t(1) << 30); });
+    const std::string path = disk + "/Full.wav";
+    const Stopped stopped = recordUntilStopped(path);
+    EXPECT_NE(stopped.said.find("Writing the recording failed"), std::string::npos) << stopped.said;
+    const std::vector<uint8_t> file = readFile(path);
+    ASSERT_GT(file.size(), 44u);
+    expectTold(stopped, file, uint32_t((file.size() - 44) / 4 * 4));
 }
 
 TEST_F(WaveEngineTest, RecordingsAreRefusedWithoutRoomOrOnAReadOnlyFile)

@@ -7,6 +7,7 @@
 #include "rack/outside/plinthstore/ObjectStore.h"
 #include "rack/outside/plinthstore/RiffWriting.h"
 #include "rack/plinthart/PlinthProfile.h"
+#include "rack/rackplayer/wave/TakeHeader.h"
 
 #include "platform/core/MessageWindow.h"
 #include "platform/core/RegularFile.h"
@@ -39,6 +40,8 @@ constexpr int64_t kMaxDiskLimit = 0x7FFF0000;
 // How often the engine looks for played buffers.
 constexpr uint32_t kOutputPollMs = 10;
 constexpr plat::MessageId kInputDataMessage = 0x03C0;
+// The bytes in front of a take's sound.
+constexpr int64_t kTakeHeaderBytes = 44;
 
 constexpr int kStrReadOnly = 1301;
 constexpr int kStrRecordingCaption = 314;
@@ -87,6 +90,9 @@ struct Recording {
     std::unique_ptr<InputEvents> events;
     WaveRecord wave;
     plat::riff::RiffFile file;
+    TakeHeader header;
+    // The sound the header tells of; it is told again each second of sound.
+    int64_t headerBytes = 0;
     uint32_t lastBufferTime = 0;
     int bytesPerSample = 2;
     int32_t fullScale = 32767;
@@ -227,9 +233,20 @@ void releaseRecording(Recording* recording)
     engine().recordings.remove_if([recording](const auto& r) { return r.get() == recording; });
 }
 
+// Tells the header the sound written so far, so a take cut short by a kill or a crash reads
+// as the sound it holds: what the stream buffers goes to the file first, then the sizes.
+bool tellHeader(Recording& recording)
+{
+    if (recording.file.flush() != plat::riff::RiffError::None || !recording.header.write(uint32_t(recording.dataBytes)))
+        return false;
+    recording.headerBytes = recording.dataBytes;
+    return true;
+}
+
 // Ends a recording: the device is stopped and closed, the header gets the real sizes, the
-// file is taken as a wave. Answers its index (-1 when it could not be loaded).
-int endRecording(Recording* recording, bool notify)
+// file is taken as a wave and the deck is told; then stoppedText (a string id, 0 for none)
+// says why it stopped. Answers the wave's index (-1 when it could not be loaded).
+int endRecording(Recording* recording, bool notify, int stoppedText = 0)
 {
     recording->state = 0;
     if (recording->device) {
@@ -238,14 +255,16 @@ int endRecording(Recording* recording, bool notify)
         recording->device->close();
         recording->device.reset();
     }
-    const auto dataBytes = uint32_t(recording->dataBytes);
-    bool finished = recording->file.seek(0) == plat::riff::RiffError::None &&
-                    riff_WriteProof(recording->file, dataBytes + 36, "WAVE") == 0 &&
-                    recording->file.seek(36) == plat::riff::RiffError::None &&
-                    riff_WriteHeader(recording->file, "data", dataBytes) == 0;
-    finished = recording->file.close() == plat::riff::RiffError::None && finished;
-    if (!finished)
-        plat::trace("wdrv -- the header of %s could not be finished", recording->wave.path.c_str());
+    // What the stream still holds reaches the file now or is lost with an error; either way
+    // the header tells only the whole frames the file really holds, which after a write
+    // error may be fewer than the stream took.
+    const bool closed = recording->file.close() == plat::riff::RiffError::None;
+    const int64_t held = std::max<int64_t>(recording->header.fileLength() - kTakeHeaderBytes, 0);
+    const int64_t frame = std::max<int64_t>(recording->wave.format.blockAlign, 1);
+    const int64_t kept = std::min(recording->dataBytes, held) / frame * frame;
+    if (!recording->header.write(uint32_t(kept)) || !closed)
+        plat::trace("wdrv -- the take %s was not written whole; its header tells %lld bytes",
+                    recording->wave.path.c_str(), static_cast<long long>(kept));
     Window* notifyWindow = recording->notify;
     const uint32_t command = recording->notifyCommand;
     const int index = obj_LoadWave(Window::isWindow(notifyWindow) ? notifyWindow : nullptr,
@@ -253,6 +272,8 @@ int endRecording(Recording* recording, bool notify)
     releaseRecording(recording);
     if (notify && Window::isWindow(notifyWindow))
         notifyWindow->send(plat::ui::kCommandMessage, command, index);
+    if (stoppedText != 0)
+        MsgBox(Window::isWindow(notifyWindow) ? notifyWindow : nullptr, stoppedText, kStrStoppedCaption, kMbOk);
     return index;
 }
 
@@ -277,14 +298,17 @@ void onInputData(uint64_t serial, size_t bytes, int bufferIndex)
             const int64_t room = recording->diskLimit - recording->dataBytes;
             const size_t toWrite = size_t(std::min<int64_t>(int64_t(buffer.bytes), std::max<int64_t>(room, 0)));
             if (toWrite > 0 && recording->file.write(buffer.memory.data(), toWrite) != plat::riff::RiffError::None) {
-                MsgBox(recording->notify, kStrWriteError, kStrStoppedCaption, kMbOk);
-                endRecording(recording, true);
+                endRecording(recording, true, kStrWriteError);
                 return;
             }
             recording->dataBytes += int64_t(toWrite);
             if (toWrite < buffer.bytes || recording->dataBytes >= recording->diskLimit) {
-                MsgBox(recording->notify, kStrDiskLimit, kStrStoppedCaption, kMbOk);
-                endRecording(recording, true);
+                endRecording(recording, true, kStrDiskLimit);
+                return;
+            }
+            const int64_t second = std::max<int64_t>(recording->wave.format.avgBytesPerSec, 1);
+            if (recording->dataBytes - recording->headerBytes >= second && !tellHeader(*recording)) {
+                endRecording(recording, true, kStrWriteError);
                 return;
             }
         }
@@ -578,7 +602,7 @@ int wdrv_Record(Window* notify, int inputDevice, WaveRecord& wave, uint32_t noti
     if (recording.file.create(recording.wave.path) != plat::riff::RiffError::None)
         return fail(true);
     if (riff_WriteProof(recording.file, 36, "WAVE") != 0 || riff_WriteFormat(recording.file, recording.wave.format, 1) != 0 ||
-        riff_WriteHeader(recording.file, "data", 0) != 0)
+        riff_WriteHeader(recording.file, "data", 0) != 0 || !recording.header.open(recording.wave.path))
         return fail(true);
     recording.wave.dataOffset = 44;
     wave.dataOffset = 44;

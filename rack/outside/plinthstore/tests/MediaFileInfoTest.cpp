@@ -158,6 +158,38 @@ TEST_F(MediaFileInfoTest, AWaveIsReadWithItsDataBeforeOrAfterItsFormat)
     EXPECT_EQ(wave.format.channels, 2);
 }
 
+// A take cut short before its header told its sound has a data chunk of size 0 followed by
+// that sound: it runs to the end of the file, in whole frames. A size once told is kept.
+TEST_F(MediaFileInfoTest, ADataChunkOfSizeZeroFollowedBySoundRunsToTheEndOfTheFile)
+{
+    struct Case {
+        const char* what;
+        uint32_t formSize;
+        uint32_t dataSize;
+        size_t following;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"a take cut short", 36, 0, 1001, 500},
+        {"an empty take", 36, 0, 0, 0},
+        {"a take whose header told part of it", 436, 400, 1001, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes;
+        putChunk(bytes, "RIFF", c.formSize);
+        putText(bytes, "WAVE");
+        putFormat(bytes, 44100, 2, 16);
+        putChunk(bytes, "data", c.dataSize);
+        bytes.resize(bytes.size() + c.following, 7);
+        writeFile(file("take.wav"), bytes);
+        WaveRecord wave;
+        ASSERT_TRUE(MediaFileInfo::readWave(file("take.wav"), wave));
+        EXPECT_EQ(wave.dataOffset, 44);
+        EXPECT_EQ(wave.length, c.length);
+    }
+}
+
 // A format chunk written as extensible: PCM (sample kind 1) or floating point (3).
 void putExtensibleFormat(std::vector<uint8_t>& bytes, uint16_t kind)
 {

@@ -17,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/mount.h>
 
 namespace rack {
 namespace {
@@ -159,6 +164,77 @@ TEST_F(ObjectStoreTest, RecordingNamesAreUniqueInTheMusicFolderAndARecordingIsUn
     EXPECT_FALSE(fs::exists(first));
     // Nothing more to save.
     EXPECT_EQ(obj_SaveWave(nullptr, 0, index, 0), 0);
+}
+
+// A save to a disk that fills up fails whole: nothing is left beside the target, the target
+// and a file of the user's named like the copy keep what they held, and the wave stays
+// where it was, a recording still to be saved.
+TEST_F(ObjectStoreTest, ASaveToAFullDiskLeavesNoPartFileAndLosesNothing)
+{
+    const std::string disk = file("Small Disk");
+    fs::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no small disk can be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+        std::string path;
+    } unmount{disk};
+    const std::string target = disk + "/Kept.wav";
+    const std::vector<uint8_t> old = waveFileBytes(11025, 1, 8, std::vector<uint8_t>(16, 1));
+    const std::vector<uint8_t> users = {'m', 'i', 'n', 'e'};
+    const std::vector<uint8_t> bytes = waveFileBytes(11025, 1, 8, std::vector<uint8_t>(200000, 100));
+    FileChooser::setHook([&target](plat::ui::Window*, const FileRequest&) { return std::vector<std::string>{target}; });
+    struct Case {
+        const char* what;
+        bool recording;
+    };
+    for (const Case& c : {Case{"a recording not yet saved", true}, Case{"a wave saved before", false}}) {
+        SCOPED_TRACE(c.what);
+        writeFile(target, old);
+        writeFile(target + ".part", users);
+        std::string source = file("Saved.wav");
+        if (c.recording) {
+            ASSERT_EQ(obj_MakeName(nullptr, 0, source), 0);
+        }
+        writeFile(source, bytes);
+        const int index = obj_LoadWave(nullptr, source.c_str());
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(obj_GetState(0, obj_GetWave(0, index)), c.recording ? 1 : 0);
+        prompts.clear();
+
+        EXPECT_EQ(obj_SaveWave(nullptr, 0, index, 1), -1);
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_NE(prompts[0].find("could not be saved"), std::string::npos) << prompts[0];
+        EXPECT_EQ(readFile(target), old);
+        EXPECT_EQ(readFile(target + ".part"), users);
+        std::vector<std::string> onDisk;
+        for (const auto& entry : fs::directory_iterator(disk))
+            onDisk.push_back(entry.path().filename().string());
+        std::sort(onDisk.begin(), onDisk.end());
+        EXPECT_EQ(onDisk, (std::vector<std::string>{"Kept.wav", "Kept.wav.part"}));
+        EXPECT_EQ(readFile(source), bytes);
+        EXPECT_EQ(obj_GetWave(0, index)->path, source);
+        EXPECT_EQ(obj_GetState(0, obj_GetWave(0, index)), c.recording ? 1 : 0);
+        obj_EmptyWave(0, index);
+    }
+}
+
+// A save whose copy goes beside the target passes over a file of the user's named like it.
+TEST_F(ObjectStoreTest, ASaveByCopyKeepsAFileOfTheUsersNamedLikeItsCopy)
+{
+    const std::vector<uint8_t> bytes = waveFileBytes(11025, 1, 8, std::vector<uint8_t>(10, 90));
+    const std::vector<uint8_t> users = {'m', 'i', 'n', 'e'};
+    writeFile(file("Saved.wav"), bytes);
+    writeFile(file("Copy.wav.part"), users);
+    const int index = obj_LoadWave(nullptr, file("Saved.wav").c_str());
+    ASSERT_GE(index, 0);
+    FileChooser::setHook([this](plat::ui::Window*, const FileRequest&) { return std::vector<std::string>{file("Copy.wav")}; });
+    EXPECT_EQ(obj_SaveWave(nullptr, 0, index, 1), 0);
+    EXPECT_EQ(readFile(file("Copy.wav")), bytes);
+    EXPECT_EQ(readFile(file("Saved.wav")), bytes);
+    EXPECT_EQ(readFile(file("Copy.wav.part")), users);
+    EXPECT_FALSE(fs::exists(file("Copy.wav.2.part")));
 }
 
 TEST_F(ObjectStoreTest, NewWavesTakeTheRecordingSetUp)
