@@ -34,6 +34,7 @@ bool g_installed = false;
 std::terminate_handler g_previousTerminate = nullptr;
 char g_path[4096];
 char g_documents[4096];
+char g_activity[4096];
 // The system's text for each handled signal (strsignal may use the locale and a buffer).
 char g_signalTexts[kSignalCount][64];
 // Set while a report is written, so that an abort from the terminate handler, or a fault
@@ -229,6 +230,8 @@ void writeReport(const char* cause, int signal, int code, const siginfo_t* info,
     Line().text("\n\n====================================================================\n"
                 "Ombrelune Bug Report\nQuavix (ver 6.06)\n");
     Line().text("Exception code: ").hex(static_cast<uint32_t>(signal << 16 | (code & 0xFFFF)), 8).text(" ").text(cause).text("\n");
+    if (g_activity[0])
+        Line().text("While ").text(g_activity).text("\n");
     uintptr_t ip = 0;
     uintptr_t sp = 0;
     uintptr_t bp = 0;
@@ -430,6 +433,14 @@ void CBugReport::SetDocuments(const std::vector<std::string>& names)
     // Written in place: a report racing this may show a mix of two lists, never overrun.
     std::memset(g_documents, 0, sizeof g_documents);
     std::memcpy(g_documents, text.data(), text.size());
+}
+
+void CBugReport::SetActivity(const std::string& text)
+{
+    noteLoadedObjects();
+    const std::string kept = text.substr(0, sizeof g_activity - 1);
+    std::memset(g_activity, 0, sizeof g_activity);
+    std::memcpy(g_activity, kept.data(), kept.size());
 }
 
 void CBugReport::Install(const std::string& path)

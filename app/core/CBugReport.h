@@ -26,6 +26,10 @@ public:
     static std::string DefaultPath();
     // The open documents the report names; the program calls it when documents come and go.
     static void SetDocuments(const std::vector<std::string>& names);
+    // What the program is doing that may end it, named at the top of a report ("loading the
+    // plug-in ..."), so that a fault in code the program did not write points at its source;
+    // empty when the step is over. The libraries loaded so far are looked at again.
+    static void SetActivity(const std::string& text);
 
     // The name of a fault: the classic exception name of the signal and its code, else the
     // system's text for the signal.

@@ -81,6 +81,7 @@ CMainApp::CMainApp(std::vector<std::string> args) : m_args(std::move(args)) {}
 CMainApp::~CMainApp()
 {
     MCStateMgr::SetMainWindowHandler({});
+    CPlugin::SetLoadNotice({});
     MCHotKey::SetCommandSender({});
     MCOpusWnd::SetCommandActions(nullptr);
     MCOpusTemplate::SetCommandRouter({});
@@ -94,6 +95,18 @@ CMainApp::~CMainApp()
     m_docManager.reset();
     m_template.reset();
     CSplashWnd::Destroy();
+}
+
+void CMainApp::InstallMessageBoxes()
+{
+    plat::ui::ModalHooks::installMessageBoxes();
+    // The splash stays above every window: a box under it would leave the program looking
+    // hung on its loading message, waiting for an answer nobody can see.
+    plat::UserPrompt::setHook([boxes = plat::UserPrompt::setHook({})](const plat::UserPrompt::Message& message) {
+        if (CSplashWnd* splash = CSplashWnd::Instance(); splash && splash->isVisible())
+            splash->Hide();
+        return boxes(message);
+    });
 }
 
 std::string CMainApp::InstanceKey()
@@ -207,7 +220,7 @@ bool CMainApp::InitInstance()
         return false;
     }
     m_queueDelivery = std::make_unique<plat::ui::EventLoop::QueueDelivery>();
-    plat::ui::ModalHooks::installMessageBoxes();
+    InstallMessageBoxes();
     // There are no help files: a help request shows the status text of its context.
     plat::ui::ModalHooks::Hooks help;
     help.help = [this](const std::string& text) {
@@ -366,6 +379,10 @@ void CMainApp::InitComponents()
     plat::trace("CMainApp::InitComponents -- InitPrefs: %d", InitPrefs());
     splash->SetMessage(AppStrings::loadingPlugins);
     plat::trace("CMainApp::InitComponents -- %s", splash->Message().c_str());
+    // A plug-in that crashes while it loads ends every start: the report names it.
+    CPlugin::SetLoadNotice([](const std::string& path) {
+        CBugReport::SetActivity(path.empty() ? std::string() : "loading the plug-in " + path);
+    });
     plat::trace("CMainApp::InitComponents -- CPlugin::Initialize: %d", CPlugin::Initialize());
     // The plug-ins' preference categories are registered by now.
     CMainMenus::FillPreferencesMenu(*m_frame, *m_actions);
@@ -482,16 +499,28 @@ int CMainApp::ExitInstance()
 
 void CMainApp::SaveRecoveryCopies()
 {
+    SaveChangedCopies();
     if (m_template) {
+        // An unchanged document's backup only repeats its file.
         for (MCOpusDoc* doc : m_template->GetDocuments()) {
-            // An unchanged document's backup only repeats its file.
-            if (doc->IsModified())
-                MCRecovery::SaveCopy(*doc, true);
-            else
+            if (!doc->IsModified())
                 doc->DeleteBackupFile();
         }
     }
     SaveIntPreference("Settings", "Running", 0);
+}
+
+int CMainApp::SaveChangedCopies()
+{
+    int saved = 0;
+    if (m_template) {
+        for (MCOpusDoc* doc : m_template->GetDocuments()) {
+            if (doc->IsModified())
+                saved += MCRecovery::SaveCopy(*doc, true);
+        }
+    }
+    plat::trace("CMainApp::SaveChangedCopies -- %d kept", saved);
+    return saved;
 }
 
 bool CMainApp::onCommand(uint32_t id)

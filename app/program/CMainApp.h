@@ -43,6 +43,10 @@ public:
     // auto-save writes it, the backups of the others removed, and "Running" cleared. Nothing
     // is shown or asked.
     void SaveRecoveryCopies();
+    // A recovery copy of every modified document, recorded for the next start: kept before the
+    // program asks whether to save when it is told to end from outside, since whoever asked
+    // may kill it before anyone answers. The number of copies written.
+    int SaveChangedCopies();
 
     // 1 when no running copy was found; 0 when the command line went to one.
     int ActivatePrevInstance();
@@ -67,6 +71,8 @@ public:
     std::string HandOverText() const;
     // The key under which copies of the user on one display find each other.
     static std::string InstanceKey();
+    // Messages to the user as message boxes, each shown with the splash out of its way.
+    static void InstallMessageBoxes();
 
     bool onCommand(uint32_t id) override;
     bool onUpdateCommand(uint32_t id, plat::ui::CommandState& state) override;

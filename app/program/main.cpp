@@ -3,6 +3,7 @@
 #include "app/program/CMainApp.h"
 #include "app/program/CQuavixApplication.h"
 #include "app/program/CTerminateSignal.h"
+#include "platform/core/Trace.h"
 #include "platform/ui/window/DisplayLoss.h"
 
 #include <cstdio>
@@ -27,11 +28,14 @@ int main(int argc, char** argv)
         if (app.InitInstance()) {
             // A request to end (the session logging out, a kill) closes the frame as the user
             // would, so documents are offered for saving and the settings are written, even
-            // while a message box is open.
+            // while a message box is open. The changed documents are kept first: a session
+            // manager kills what has not ended after a while, question or not.
             const CTerminateSignal terminate([&app] {
+                app.SaveChangedCopies();
                 if (app.Frame())
                     app.Frame()->close();
             });
+            plat::trace("main -- a request to end is heard: %d", terminate.IsInstalled() ? 1 : 0);
             QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application, &QCoreApplication::quit);
             QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&app](Qt::ApplicationState state) {
                 if (app.Frame())

@@ -27,6 +27,9 @@
 #ifndef QUAVIX_TEST_PLUGINS
 #define QUAVIX_TEST_PLUGINS "PlugIns"
 #endif
+#ifndef QUAVIX_CRASHING_PLUGIN
+#define QUAVIX_CRASHING_PLUGIN "PlugIns/libCrashingPlugin.so"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -222,6 +225,55 @@ TEST_F(ProgramTest, LosingTheDisplayKeepsTheChangedDocumentAndEndsCleanly)
     EXPECT_NE(settings.find("Running=0"), std::string::npos) << settings;
     EXPECT_NE(settings.find(copy.string()), std::string::npos) << settings;
     EXPECT_FALSE(fs::exists(m_dir / "files" / "~second song.kvd"));
+}
+
+// Told to end from outside (a session logging out) with a changed document, the program keeps
+// the document's copy before it asks whether to save: the kill that follows when nobody answers
+// in time loses nothing.
+TEST_F(ProgramTest, AskedToEndItKeepsTheChangedDocumentBeforeAskingToSave)
+{
+    QProcessEnvironment edits;
+    edits.insert("QUAVIX_TEST_VIEW_EDITS", "first.kvd");
+    Start(m_first, {"first.kvd"}, edits);
+    ASSERT_TRUE(WaitForOutput(m_first, "TestView -- changed first.kvd")) << m_output;
+    ASSERT_TRUE(WaitForOutput(m_first, "main -- a request to end is heard: 1")) << m_output;
+    const fs::path copy = m_dir / "files" / "~first.kvd";
+    const fs::path settingsFile = m_dir / "config" / "Tarnwick" / "Quavix.conf";
+    ASSERT_TRUE(!fs::exists(copy) || readText(settingsFile.string()).find(copy.string()) == std::string::npos)
+        << "no copy is recorded before the request";
+
+    m_first.terminate();
+    ASSERT_TRUE(WaitForOutput(m_first, "CMainApp::SaveChangedCopies -- 1 kept")) << m_output;
+    // The question waits for an answer that never comes.
+    EXPECT_FALSE(m_first.waitForFinished(1500)) << m_output;
+    m_first.kill();
+    ASSERT_TRUE(m_first.waitForFinished(5000));
+
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_GT(fs::file_size(copy), 0u);
+    std::ifstream in(copy, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, sizeof signature);
+    EXPECT_EQ(std::string(signature, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        << "a whole native document";
+    EXPECT_NE(readText(settingsFile.string()).find(copy.string()), std::string::npos) << "recorded for the next start";
+}
+
+// A plug-in that crashes while it starts ends the program with a report that names it, so the
+// user can tell which library to take away.
+TEST_F(ProgramTest, APlugInThatCrashesAsItLoadsIsNamedInTheReport)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers take the fatal signals for their own reports";
+#endif
+    const fs::path plugin = m_dir / "prog" / "PlugIns" / "libCrashingPlugin.so";
+    fs::copy(fs::path(QUAVIX_CRASHING_PLUGIN), plugin);
+    Start(m_first, {});
+    ASSERT_TRUE(m_first.waitForFinished(20000));
+    m_output += m_first.readAll().toStdString();
+    EXPECT_EQ(m_first.exitStatus(), QProcess::CrashExit) << m_output;
+    const std::string report = readText((m_dir / "prog" / "BugReport").string());
+    EXPECT_NE(report.find("While loading the plug-in " + plugin.string() + "\n"), std::string::npos) << report;
 }
 
 }  // namespace

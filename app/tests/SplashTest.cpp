@@ -1,12 +1,22 @@
 #include "app/core/AppImages.h"
 #include "app/core/AppStrings.h"
 #include "app/frame/CSplashWnd.h"
+#include "app/program/CMainApp.h"
 #include "app/tests/AppTestSupport.h"
 #include "interface/controls/MCMarquee.h"
+#include "notabase/plugins/CPlugin.h"
+#include "platform/core/UserPrompt.h"
+#include "platform/ui/dialog/ModalHooks.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -127,6 +137,39 @@ TEST(SplashPictureTest, NothingOfThePictureCrossesTheSubtitle)
                 inked += QColor(name.pixel(x, y)).red() > 40 ? 1 : 0;
         EXPECT_EQ(inked, 0) << "the name runs into the subtitle";
     }
+}
+
+// A message at start-up (here a plug-in folder with no plug-in in it) shows with the splash out
+// of its way: the splash stays above every window, and a box under it looked like a program
+// hung on "Loading Plugins...".
+TEST_F(SplashTest, AMessageAtStartUpHidesTheSplashFirst)
+{
+    char folder[] = "/tmp/quavix-splash-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const plat::UserPrompt::Hook previous = plat::UserPrompt::setHook({});
+    CMainApp::InstallMessageBoxes();
+    struct Shown {
+        std::string text;
+        bool splashVisible;
+    };
+    std::vector<Shown> shown;
+    plat::ui::ModalHooks::Hooks hooks;
+    hooks.runDialog = [&shown](QDialog& dialog) {
+        const auto* box = qobject_cast<QMessageBox*>(&dialog);
+        shown.push_back({box ? box->text().toStdString() : std::string(), CSplashWnd::Instance()->isVisible()});
+        return int(QDialog::Rejected);
+    };
+    {
+        const plat::ui::ModalHooks::Scoped scoped(hooks);
+        CSplashWnd::Create()->SetMessage(AppStrings::loadingPlugins);
+        ASSERT_TRUE(CSplashWnd::Instance()->isVisible());
+        EXPECT_EQ(CPlugin::Initialize(folder), 0);
+    }
+    plat::UserPrompt::setHook(previous);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "No plugins were found!");
+    EXPECT_FALSE(shown[0].splashVisible);
 }
 
 }  // namespace

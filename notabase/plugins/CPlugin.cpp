@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,6 +24,7 @@ struct LoadedPlugins {
     // Recursive: a plug-in's InitPlugins may ask whether a plug-in is loaded.
     std::recursive_mutex mutex;
     std::map<std::string, plat::Library> libraries;
+    CPlugin::LoadNotice loadNotice;
 
     static LoadedPlugins& instance()
     {
@@ -104,12 +106,24 @@ int CPlugin::InitPlugin(const std::string& path)
     if (loaded.libraries.count(path))
         return 1;
 
+    // The notice hears an empty path however the load ends.
+    struct Loading {
+        const CPlugin::LoadNotice& notice;
+        void tell(const std::string& text) const
+        {
+            if (notice)
+                notice(text);
+        }
+        ~Loading() { tell({}); }
+    } const loading{loaded.loadNotice};
+    loading.tell(path);
     plat::Library library;
     if (!library.load(path)) {
         tell(plat::format("The plugin, %s, could not be loaded (%s).", path.c_str(), library.error().c_str()),
              plat::UserPrompt::Icon::error);
         return 0;
     }
+    loading.tell(path);
     using VersionFunction = unsigned int (*)();
     using InitFunction = void (*)();
     const auto version = library.function<VersionFunction>("GetPluginVersion");
@@ -148,4 +162,11 @@ bool CPlugin::IsPluginLoaded(const std::string& path)
     LoadedPlugins& loaded = LoadedPlugins::instance();
     std::lock_guard lock(loaded.mutex);
     return loaded.libraries.count(path) != 0;
+}
+
+void CPlugin::SetLoadNotice(LoadNotice notice)
+{
+    LoadedPlugins& loaded = LoadedPlugins::instance();
+    std::lock_guard lock(loaded.mutex);
+    loaded.loadNotice = std::move(notice);
 }

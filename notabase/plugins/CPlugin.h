@@ -2,6 +2,7 @@
 
 #include "notabase/NotabaseExport.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,4 +41,9 @@ public:
     static int FreePlugin(const std::string& path);
     // Whether a library of that path is loaded as a plug-in.
     static bool IsPluginLoaded(const std::string& path);
+    // Told the path of each plug-in library as it is loaded (again once it is in memory,
+    // before its code runs), and an empty path when it is started or refused: a crash report
+    // can then name the library whose code ended the program.
+    using LoadNotice = std::function<void(const std::string& path)>;
+    static void SetLoadNotice(LoadNotice notice);
 };
