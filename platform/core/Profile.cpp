@@ -3,6 +3,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
@@ -694,7 +695,7 @@ bool Profile::updateString(std::string_view section, std::string_view name, cons
         path = m_store->path;
     }
     // The settings folder may not exist before the first write.
-    ::mkdir(paths::folder(path).c_str(), 0700);
+    QDir().mkpath(QString::fromStdString(paths::folder(path)));
     const UpdateLock lock(path + ".update-lock");
     if (!lock.held()) {
         trace("Profile: cannot lock %s for an update", path.c_str());

@@ -94,6 +94,13 @@ TEST_F(ProfileUpdateTest, NothingRemovesTheValueAndAnUnchangedValueIsNotWritten)
     EXPECT_FALSE(Profile::instance().contains("Shared", "Lines"));
 }
 
+TEST_F(ProfileUpdateTest, TheFirstUpdateMakesTheSettingsFolder)
+{
+    Profile::setFolder((m_folder / "not" / "there").string());
+    EXPECT_TRUE(AddLine("one"));
+    EXPECT_EQ(Profile::instance().getString("Shared", "Lines"), "one\n");
+}
+
 TEST_F(ProfileUpdateTest, AFileThatCannotBeWrittenIsReported)
 {
     // A folder where the settings file should be: it cannot be written.
