@@ -428,7 +428,18 @@ TEST_F(RecoveryTest, ARecoveredDocumentSavesUnderItsOwnName)
     MCOpusDoc* untitled = find("Untitled3");
     ASSERT_TRUE(native && fromMidi && untitled);
 
-    // The native document goes back into its file, without a question.
+    // The native document goes back into its file, without a question; a save that fails
+    // keeps the copy.
+    const std::string nativeCopy = native->GetBackupPath();
+    const std::vector<uint8_t> work = readFile(nativeCopy);
+    MCOpusDoc::SetWriteProbe([](uint64_t) {
+        throw plat::StorageError(plat::StorageError::Cause::writeFailed, "", "no space", ENOSPC);
+    });
+    EXPECT_EQ(native->OnFileSave(), 0);
+    MCOpusDoc::SetWriteProbe({});
+    EXPECT_EQ(native->GetBackupPath(), nativeCopy);
+    EXPECT_EQ(readFile(nativeCopy), work);
+    EXPECT_EQ(StavesOfFile(File("song.kvd")), -1) << "held by its document";
     m_prompts.Clear();
     ASSERT_EQ(native->OnFileSave(), 1);
     EXPECT_EQ(dialogs, 0);

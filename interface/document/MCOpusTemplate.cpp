@@ -206,6 +206,15 @@ MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const std::
     } else {
         doc->SetPathName(original, 0);
         doc->GetHeader()->SetFormat(MCRecovery::FormatOf(original));
+        // It holds its file as an opened document does, where it can: a save that fails then
+        // leaves it holding that file and its copy as they are.
+        try {
+            doc->CreateRootStorage(original);
+        } catch (const std::exception& e) {
+            plat::trace("recovered %s does not hold its file: %s", original.c_str(), e.what());
+        }
+        // Its backup is the copy, not one of the file.
+        doc->DeleteBackupFile();
     }
     doc->SetModifiedFlag(1);
     doc->SetBackupPath(path);
