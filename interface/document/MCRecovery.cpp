@@ -39,7 +39,6 @@ constexpr const char* kValue = "Copies";
 struct Writer {
     long pid = 0;
     unsigned long long start = 0;
-    bool operator==(const Writer&) const = default;
 };
 
 // One copy as the settings hold it: its writer ("pid" or "pid:start"; 0 when no process holds
