@@ -547,17 +547,37 @@ void CMainFrame::OnAutoSave()
     SetAutoSaveTimer(0);
     const bool saveNew = LoadIntPreference(kSaveSection, "AutoSaveNew", 0) != 0;
     const std::vector<MCOpusDoc*> docs = m_template.GetDocuments();
+    std::string failures;
     if (!docs.empty()) {
         MCProgressBegin(AppStrings::text(AppStrings::autosaving), 0, static_cast<int>(docs.size()));
         for (MCOpusDoc* doc : docs) {
             // An untitled document is kept in a folder of its own, never by asking for a name
-            // from a timer.
-            MCRecovery::SaveCopy(*doc, saveNew && doc->GetPathName().empty());
+            // from a timer; so is a titled one that has no backup beside its file.
+            std::string error;
+            const MCRecovery::Saved saved =
+                MCRecovery::SaveCopy(*doc, saveNew || !doc->GetPathName().empty(), &error);
+            if (saved == MCRecovery::Saved::written) {
+                doc->SetBackupFailureTold(0);
+            } else if (saved == MCRecovery::Saved::failed && !doc->GetBackupFailureTold()) {
+                // Said once, until an auto-save of the document works again.
+                doc->SetBackupFailureTold(1);
+                failures += "  " + doc->GetTitle() + ": " + error + "\n";
+            }
             MCProgressStep();
         }
         MCProgressEnd();
     }
     SetAutoSaveTimer(1);
+    if (!failures.empty()) {
+        plat::UserPrompt::Message message;
+        message.caption = DocumentStrings::applicationName();
+        message.text = plat::format("Automatic save could not keep a copy of:\n\n%s\nUntil these documents are "
+                                    "saved, their changes are lost if %s ends unexpectedly.",
+                                    failures.c_str(), DocumentStrings::applicationName().c_str());
+        message.icon = plat::UserPrompt::Icon::warning;
+        message.buttons = plat::UserPrompt::Buttons::ok;
+        plat::UserPrompt::ask(message);
+    }
 }
 
 void CMainFrame::OpenAutoTemplate()

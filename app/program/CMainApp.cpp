@@ -333,8 +333,8 @@ bool CMainApp::InitInstance()
     };
     CMainFrame::SetHooks(hooks);
     // What an earlier run could not save comes back before anything else opens (an empty
-    // new document among them).
-    if (!MCRecovery::Offer(*m_template).empty())
+    // new document among them); so does what a crash left beside the files opened lately.
+    if (!MCRecovery::Offer(*m_template, m_recentFiles.Items()).empty())
         UpdateBugReportDocuments();
     m_frame->ActivateFrame();
     m_frame->show();

@@ -409,7 +409,12 @@ void MCOpusDoc::CreateBackupFile(const std::string& path)
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    m_backupPath = plat::format("%s/~%s", folder.c_str(), name.c_str());
+    const std::string backup = plat::format("%s/~%s", folder.c_str(), name.c_str());
+    // A "~" file already there may hold work that was never saved, or be another's: it is
+    // written over only when it holds what the file holds.
+    if (!MCRecovery::MakeWayForBackup(backup, path))
+        return;
+    m_backupPath = backup;
     std::error_code error;
     namespace fs = std::filesystem;
     if (!fs::copy_file(path, m_backupPath, fs::copy_options::overwrite_existing, error) || error) {
@@ -417,18 +422,28 @@ void MCOpusDoc::CreateBackupFile(const std::string& path)
         return;
     }
     fs::permissions(m_backupPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
-    if (error)
+    if (error) {
         DeleteBackupFile();
+        return;
+    }
+    m_backupHold = MCFileHold(m_backupPath);
 }
 
 void MCOpusDoc::DeleteBackupFile()
 {
     if (m_backupPath.empty())
         return;
+    m_backupHold = MCFileHold();
     std::error_code ignored;
     std::filesystem::remove(m_backupPath, ignored);
     MCRecovery::Forget(m_backupPath);
     m_backupPath.clear();
+}
+
+void MCOpusDoc::SetBackupPath(const std::string& path)
+{
+    m_backupPath = path;
+    m_backupHold = path.empty() ? MCFileHold() : MCFileHold(path);
 }
 
 void MCOpusDoc::Serialize(plat::Archive& archive)
@@ -748,7 +763,7 @@ int MCOpusDoc::DoSave(const std::string& path, int replace)
     return 1;
 }
 
-int MCOpusDoc::SaveBackupFile()
+int MCOpusDoc::SaveBackupFile(std::string* error)
 {
     if (m_backupPath.empty() || !m_performance)
         return 0;
@@ -766,8 +781,12 @@ int MCOpusDoc::SaveBackupFile()
         m_header.SetFormat(format);
         m_header.SetVersion(version);
         plat::trace("auto-save into %s failed: %s", m_backupPath.c_str(), e.what());
+        if (error)
+            *error = CannotSaveText(m_backupPath, e);
         return 0;
     }
+    // The write put a new file in place: that one is held now.
+    m_backupHold = MCFileHold(m_backupPath);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "interface/InterfaceExport.h"
 
+#include "interface/document/MCFileHold.h"
 #include "interface/document/MCOpusHeader.h"
 #include "notabase/model/MCEventList.h"
 #include "platform/core/CallbackList.h"
@@ -119,8 +120,9 @@ public:
     // Saves under a name (asking for one when path is empty); with replace, the document takes
     // the name. 1 when saved.
     int DoSave(const std::string& path, int replace);
-    // The auto-save: writes the document as it stands into its backup file.
-    int SaveBackupFile();
+    // The auto-save: writes the document as it stands into its backup file. When it fails,
+    // error (when given) gets the reason in words for the user.
+    int SaveBackupFile(std::string* error = nullptr);
     // Tells the user why a load or save failed.
     void ReportSaveLoadException(const std::string& path, const std::exception& error, int saving);
     // The message for a file that cannot be read as a document: its name and the reason.
@@ -137,8 +139,13 @@ public:
     void CreateBackupFile(const std::string& path);
     void DeleteBackupFile();
     const std::string& GetBackupPath() const { return m_backupPath; }
-    // Where the auto-save of a document without a file of its own goes.
-    void SetBackupPath(const std::string& path) { m_backupPath = path; }
+    // Where the auto-save of a document without a file of its own goes; the document holds
+    // the file there (see MCFileHold) while it is its backup.
+    void SetBackupPath(const std::string& path);
+    // Whether the user was told that the auto-save of the document failed, since it last
+    // succeeded.
+    int GetBackupFailureTold() const { return m_backupFailureTold ? 1 : 0; }
+    void SetBackupFailureTold(int told) { m_backupFailureTold = told != 0; }
 
     // The archive.
     void Serialize(plat::Archive& archive) override;
@@ -197,6 +204,8 @@ private:
     MCEventList m_toggleBase{10};
     SCPerform m_performState{3300};
     std::string m_backupPath;
+    MCFileHold m_backupHold;
+    bool m_backupFailureTold = false;
     std::unique_ptr<plat::Storage> m_rootStorage;
     std::string m_pathName;
     std::string m_title;

@@ -4,11 +4,13 @@
 #include "interface/document/DocumentStrings.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/document/MCOpusWnd.h"
+#include "interface/document/MCRecovery.h"
 #include "notabase/actions/ACFindEvents.h"
 #include "notabase/model/ECText.h"
 #include "notabase/model/EventTypes.h"
 #include "notabase/performance/ECPerformance.h"
 #include "notabase/prefs/Preferences.h"
+#include "platform/core/Paths.h"
 #include "platform/core/RegularFile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
@@ -184,13 +186,36 @@ MCOpusDoc* MCOpusTemplate::OpenDocumentTemplate(const std::string& path)
     return doc;
 }
 
-MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const std::string& title)
+MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const std::string& title,
+                                            const std::string& original)
 {
     MCOpusDoc* doc = OpenNativeCopy(path);
     if (!doc)
         return nullptr;
-    doc->SetTitle(title);
-    doc->SetPathName({}, 0);
+    if (original.empty()) {
+        // The title proposes the name the first save asks for.
+        std::string name = title;
+        for (const char* ending : {"*.KVD", "*.KVT", "*.MID", "*.MIDI", "*.RMI"}) {
+            if (plat::paths::matches(name, ending) && name.rfind('.') > 0) {
+                name.resize(name.rfind('.'));
+                break;
+            }
+        }
+        doc->SetTitle(name);
+        doc->SetPathName({}, 0);
+    } else {
+        doc->SetPathName(original, 0);
+        doc->GetHeader()->SetFormat(MCRecovery::FormatOf(original));
+        // It holds its file as an opened document does, where it can: a save that fails then
+        // leaves it holding that file and its copy as they are.
+        try {
+            doc->CreateRootStorage(original);
+        } catch (const std::exception& e) {
+            plat::trace("recovered %s does not hold its file: %s", original.c_str(), e.what());
+        }
+        // Its backup is the copy, not one of the file.
+        doc->DeleteBackupFile();
+    }
     doc->SetModifiedFlag(1);
     doc->SetBackupPath(path);
     return doc;

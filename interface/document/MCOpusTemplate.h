@@ -51,9 +51,11 @@ public:
     virtual MCOpusDoc* OpenDocumentFile(const std::string& path);
     // Opens a template file as a new untitled native document.
     virtual MCOpusDoc* OpenDocumentTemplate(const std::string& path);
-    // Opens a recovery copy as a modified untitled native document named title; the copy stays
-    // as its backup, where auto-save goes on writing, until it is saved or closed.
-    MCOpusDoc* OpenRecoveryCopy(const std::string& path, const std::string& title);
+    // Opens a recovery copy as a modified document; the copy stays as its backup, where
+    // auto-save goes on writing, until it is saved or closed. A copy of a titled document is
+    // that document again: it saves to original, in original's format. Without an original
+    // it is untitled, named title without a document file's ending.
+    MCOpusDoc* OpenRecoveryCopy(const std::string& path, const std::string& title, const std::string& original);
     // A new empty document.
     virtual MCOpusDoc* OpenNewDocument();
     // The frame of the default view of doc (the first view plug-in marked "Visible").

@@ -3,21 +3,27 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Trace.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace plat {
@@ -636,6 +642,76 @@ bool Profile::removeSection(std::string_view section)
         return false;
     m_store->remove(*group);
     return m_store->commit();
+}
+
+// ---- One value read, changed and written as one step among processes ----------------------
+
+namespace {
+
+// An exclusive advisory lock on a file beside the settings, held while it lives. flock()
+// serialises the threads of one process as well, since each opens the file anew; the lock goes
+// with a process that dies holding it.
+class UpdateLock {
+public:
+    explicit UpdateLock(const std::string& path)
+    {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
+            return;
+        constexpr auto kWait = std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~UpdateLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace
+
+bool Profile::updateString(std::string_view section, std::string_view name, const StringChange& change)
+{
+    if (!isValueName(name))
+        return false;
+    std::string path;
+    {
+        std::lock_guard lock(config().mutex);
+        m_store->open();
+        path = m_store->path;
+    }
+    // The settings folder may not exist before the first write.
+    QDir().mkpath(QString::fromStdString(paths::folder(path)));
+    const UpdateLock lock(path + ".update-lock");
+    if (!lock.held()) {
+        trace("Profile: cannot lock %s for an update", path.c_str());
+        return false;
+    }
+    {
+        // What other processes wrote meanwhile is read back first.
+        std::lock_guard guard(config().mutex);
+        m_store->open().sync();
+        m_store->forget();
+    }
+    const std::optional<std::string> stored = getString(section, name);
+    const std::optional<std::string> changed = change(stored);
+    if (changed == stored)
+        return true;
+    return changed ? setString(section, name, *changed) : removeValue(section, name);
 }
 
 }  // namespace plat

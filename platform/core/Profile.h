@@ -3,6 +3,7 @@
 #include "platform/core/PlatCoreExport.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,16 @@ public:
     // below the section with it; it refuses the top level, which would wipe every setting.
     bool removeValue(std::string_view section, std::string_view name);
     bool removeSection(std::string_view section);
+
+    // Reads one string value, changes it and writes it back as one step that no other
+    // process using the same file, nor another thread, runs meanwhile: change gets what the
+    // file holds now (nothing when the value is missing) and answers what to store (nothing
+    // removes the value). The step holds an advisory lock on "<file>.update-lock", waiting for
+    // it at most a few seconds. change must not use the profile; call it outside a Batch,
+    // which would hold the write back until the lock is gone. False when the lock was not
+    // taken (change has not run) or the file could not be written.
+    using StringChange = std::function<std::optional<std::string>(const std::optional<std::string>& stored)>;
+    bool updateString(std::string_view section, std::string_view name, const StringChange& change);
 
     struct Store;
 
