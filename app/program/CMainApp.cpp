@@ -516,7 +516,7 @@ int CMainApp::SaveChangedCopies()
     if (m_template) {
         for (MCOpusDoc* doc : m_template->GetDocuments()) {
             if (doc->IsModified())
-                saved += MCRecovery::SaveCopy(*doc, true);
+                saved += MCRecovery::SaveCopy(*doc, true) == MCRecovery::Saved::written ? 1 : 0;
         }
     }
     plat::trace("CMainApp::SaveChangedCopies -- %d kept", saved);
