@@ -828,10 +828,14 @@ bool CMainFrame::onCommand(uint32_t id)
             plat::UserPrompt::ask({plat::Profile::application(), text, plat::UserPrompt::Buttons::ok,
                                    plat::UserPrompt::Icon::warning, std::nullopt});
         };
-        if (address.empty())
+        if (address.empty()) {
             warn(AppStrings::text(AppStrings::urlFileMissing));
-        else if (!plat::ui::ModalHooks::openUrl(address))
-            warn(plat::format(AppStrings::text(AppStrings::browserMissing).c_str(), address.c_str()));
+            return true;
+        }
+        plat::ui::ModalHooks::openUrl(address, this, [address, warn](bool opened) {
+            if (!opened)
+                warn(plat::format(AppStrings::text(AppStrings::browserMissing).c_str(), address.c_str()));
+        });
         return true;
     }
     case TipOfTheDay:
