@@ -224,6 +224,12 @@ int CWaveRecorder::IsRecordSet(int track)
     return 0;
 }
 
+bool CWaveRecorder::HasArmedTrack()
+{
+    std::lock_guard lock(m_lock);
+    return !m_entries.empty();
+}
+
 void CWaveRecorder::UpdateRecordConfig()
 {
     ECConductor* conductor = m_sequence ? m_sequence->GetConductor() : nullptr;

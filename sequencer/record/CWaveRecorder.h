@@ -58,6 +58,8 @@ public:
     void RemoveTrack(DCsqTrack* track);
     // Whether the wave track of that number is armed.
     int IsRecordSet(int track);
+    // Whether any wave track is armed (on an input that could be had).
+    bool HasArmedTrack();
     // The temporary file an armed track records into, or "".
     std::string GetFileName(const DCsqTrack* track);
 
