@@ -82,7 +82,7 @@ void setup()
         plat::ui::ModalHooks::Hooks hooks;
         hooks.runDialog = [](QDialog&) { return int(QDialog::Rejected); };
         hooks.popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
-        hooks.openUrl = [](const std::string&) { return false; };
+        hooks.openUrl = [](const std::string&, const std::function<void(bool)>& done) { done(false); };
         plat::ui::ModalHooks::install(hooks);
         plat::UserPrompt::setHook([](const plat::UserPrompt::Message& message) {
             return plat::UserPrompt::defaultAnswer(message);

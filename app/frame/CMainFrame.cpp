@@ -4,6 +4,7 @@
 #include "app/core/AppCommandTable.h"
 #include "app/core/AppImages.h"
 #include "app/core/AppStrings.h"
+#include "app/core/CRecordInputNotice.h"
 #include "app/core/CTransportEnable.h"
 #include "app/dialogs/CAddMeasuresDlg.h"
 #include "app/dialogs/CAddStaffDlg.h"
@@ -26,6 +27,7 @@
 #include "app/frame/CToolPlaceholderWnd.h"
 #include "app/frame/CTransportBar.h"
 #include "inspector/views/CPropertiesWnd.h"
+#include "interface/controls/MCButton2.h"
 #include "interface/core/MCBitmap.h"
 #include "interface/core/MCImageMgr.h"
 #include "interface/core/MCPalette.h"
@@ -726,7 +728,14 @@ bool CMainFrame::onCommand(uint32_t id)
     if (CTransportEnable::StateOf(id)) {
         if (!doc || !doc->GetBaseEvent())
             return true;
-        if (id == 778 || id == 775)
+        // Record with nothing to record from says why instead of running the lead-in for nothing.
+        if (id == Record && !CRecordInputNotice::Check(CWavegate::GetWavegate(), *doc->GetSequence())) {
+            // The button the click latched shows Record off again.
+            if (CTransportBar* bar = TransportBar())
+                bar->Button(int(Record))->SetButtonState(0);
+            return true;
+        }
+        if (id == 778 || id == Record)
             m_silentNotice.Check(CWavegate::GetWavegate());
         auto* state = new SCPerform(CTransportEnable::StateOf(id));
         state->Apply(doc->GetBaseEvent());
@@ -848,10 +857,14 @@ bool CMainFrame::onCommand(uint32_t id)
             plat::UserPrompt::ask({plat::Profile::application(), text, plat::UserPrompt::Buttons::ok,
                                    plat::UserPrompt::Icon::warning, std::nullopt});
         };
-        if (address.empty())
+        if (address.empty()) {
             warn(AppStrings::text(AppStrings::urlFileMissing));
-        else if (!plat::ui::ModalHooks::openUrl(address))
-            warn(plat::format(AppStrings::text(AppStrings::browserMissing).c_str(), address.c_str()));
+            return true;
+        }
+        plat::ui::ModalHooks::openUrl(address, this, [address, warn](bool opened) {
+            if (!opened)
+                warn(plat::format(AppStrings::text(AppStrings::browserMissing).c_str(), address.c_str()));
+        });
         return true;
     }
     case TipOfTheDay:

@@ -123,9 +123,9 @@ protected:
             ++m_fileChoosers;
             return std::nullopt;
         };
-        hooks.openUrl = [this](const std::string& address) {
+        hooks.openUrl = [this](const std::string& address, const std::function<void(bool)>& done) {
             m_opened.push_back(address);
-            return m_browser;
+            done(m_browser);
         };
         hooks.popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
         m_hooks = std::make_unique<plat::ui::ModalHooks::Scoped>(hooks);

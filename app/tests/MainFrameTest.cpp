@@ -292,9 +292,9 @@ TEST_F(MainFrameTest, WebLinksComeFromAddrSys)
 {
     std::vector<std::string> opened;
     plat::ui::ModalHooks::Hooks hooks;
-    hooks.openUrl = [&](const std::string& address) {
+    hooks.openUrl = [&](const std::string& address, const std::function<void(bool)>& done) {
         opened.push_back(address);
-        return true;
+        done(true);
     };
     plat::ui::ModalHooks::Scoped scope(hooks);
     m_router.execute(33300);

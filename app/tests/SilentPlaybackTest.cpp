@@ -13,15 +13,16 @@
 
 namespace {
 
-// The program's frame over a device manager whose backend offers the outputs of the case.
+// The program's frame over a device manager whose backend offers the outputs and inputs of the
+// case.
 class SilentPlaybackTest : public apptest::FrameTest {
 protected:
-    void Start(int midiOuts)
+    void Start(int midiOuts, int midiIns = 0)
     {
         auto timers = std::make_unique<plat::media::ManualTimerService>(0);
         std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
-        if (midiOuts > 0)
-            providers.push_back(std::make_unique<plat::media::MemoryProvider>(*timers, midiOuts, 0));
+        if (midiOuts > 0 || midiIns > 0)
+            providers.push_back(std::make_unique<plat::media::MemoryProvider>(*timers, midiOuts, midiIns));
         m_previous = plat::media::Backend::install(
             std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
         apptest::FrameTest::SetUp();
@@ -61,10 +62,10 @@ TEST_F(SilentPlaybackTest, WithNoOutputTheFirstPlayTellsOnce)
     EXPECT_EQ(Told(), 1);
 }
 
-// Recording plays too, and tells the same way.
+// Recording from a MIDI input plays too, and tells the same way.
 TEST_F(SilentPlaybackTest, WithNoOutputRecordingTells)
 {
-    Start(0);
+    Start(0, 1);
     ASSERT_NE(NewDocument(), nullptr);
     m_frame->onCommand(775);
     EXPECT_EQ(Told(), 1);

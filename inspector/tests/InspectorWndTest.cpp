@@ -1,14 +1,20 @@
 #include "inspector/core/InitInspector.h"
+#include "inspector/forms/PCsqTempoConstForm.h"
+#include "inspector/pages/PCsqTempo.h"
 #include "inspector/views/CInspector.h"
 #include "inspector/views/CPropertiesWnd.h"
 #include "inspector/views/CPropsEmpty.h"
 #include "interface/document/CPluginInspector.h"
+#include "interface/controls/MCSpinEdit.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/pages/MCInspectorPage.h"
 #include "interface/tests/DocumentTestSupport.h"
 #include "interface/tests/WidgetTestSupport.h"
 #include "notabase/commands/CCAdd.h"
 #include "notabase/commands/CCAddClef.h"
+#include "notabase/commands/CCAddTempo.h"
+#include "notabase/model/ECTempo.h"
+#include "notabase/model/ECTempoEnv.h"
 #include "notabase/model/EventTypes.h"
 #include "notabase/model/MCEventList.h"
 #include "notabase/names/DisplayNames.h"
@@ -21,6 +27,7 @@
 #include "notabase/states/SCCommand.h"
 #include "notabase/states/SCSelection.h"
 #include "platform/media/ManualTimerService.h"
+#include "platform/ui/dialog/ItemId.h"
 #include "platform/ui/timer/UiTimers.h"
 #include "sequencer/transport/CSequence.h"
 
@@ -325,6 +332,56 @@ TEST_F(InspectorWndTest, AutoCollapseFollowsTheCursorOnTheInterfaceClock)
     // The next mouse move over it watches the cursor again.
     m_wnd->Expand();
     EXPECT_TRUE(m_wnd->CollapseTimerRunning());
+    MCCollapseWatch::SetCursorSource(previous);
+    m_wnd.reset();
+}
+
+// With "shrink when the mouse moves away" on, the inspector waits as its caption. The first tempo
+// mark selected shows the whole Tempo page once the mouse comes over it: the form of the mark with
+// its fields, not an empty page.
+TEST_F(InspectorWndTest, ACollapsedInspectorShowsTheTempoPageWholeTheFirstTime)
+{
+    plat::media::ManualTimerService timers(1000);
+    const plat::ui::UiTimers::ScopedService scoped(timers);
+    QPoint cursor(-10000, -10000);
+    const auto previous = MCCollapseWatch::SetCursorSource([&cursor] { return cursor; });
+    SaveIntPreference(CPropertiesWnd::kSection, "AutoCollapse", 1);
+    m_wnd = std::make_unique<CPropertiesWnd>();
+    ASSERT_TRUE(m_wnd->InitToolLayout(nullptr, CPropertiesWnd::kDialogId));
+    m_wnd->show();
+    ASSERT_TRUE(m_wnd->IsCollapsed());
+
+    auto* tempo = new ECTempo(ECTempo::typeMetronome, MCTime(0.0f));
+    tempo->SetTime(&MCTime::TimeZero());
+    tempo->SetTempo(100.0f, 1.0f);
+    auto* add = new CCAddTempo;
+    add->Add(tempo, m_doc.GetBaseEvent()->GetConductor()->GetConductorStaff()->GetTempoEnv(), FCMidi::MidiNull());
+    add->SetSynchronous(1);
+    add->Apply(m_doc.GetBaseEvent());
+    Select({tempo});
+    EXPECT_TRUE(m_wnd->IsCollapsed()) << "a selection does not open it";
+
+    cursor = m_wnd->frameGeometry().center();
+    QTest::mouseMove(m_wnd.get(), QPoint(5, 5));
+    m_wnd->Expand();
+    ASSERT_FALSE(m_wnd->IsCollapsed());
+    auto* page = dynamic_cast<PCsqTempo*>(Sheet()->ActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetShownForm(), PCsqTempo::formConst);
+    auto* form = page->GetForm(PCsqTempo::formConst);
+    ASSERT_TRUE(form->isVisible());
+    // The page has the room its form asks for, and the window the room of the page.
+    EXPECT_GE(page->width(), form->minimumSizeHint().width());
+    EXPECT_GE(page->height(), form->minimumSizeHint().height());
+    EXPECT_GE(m_wnd->Body()->height(), page->height());
+    for (int id : {PCsqTempoConstForm::IDC_TIME, PCsqTempoConstForm::IDC_BPM}) {
+        QWidget* field = plat::ui::itemWidget(form, id);
+        ASSERT_NE(field, nullptr) << id;
+        EXPECT_TRUE(field->isVisible()) << id;
+        EXPECT_TRUE(m_wnd->rect().contains(QRect(field->mapTo(m_wnd.get(), QPoint(0, 0)), field->size()))) << id;
+    }
+    EXPECT_EQ(plat::ui::item<MCSpinEdit>(form, PCsqTempoConstForm::IDC_BPM)->GetValue(), 100);
+    EXPECT_FALSE(widgettest::saveScreenshot(*m_wnd, "inspector-collapsed-first-tempo").empty());
     MCCollapseWatch::SetCursorSource(previous);
     m_wnd.reset();
 }

@@ -68,8 +68,12 @@ void MCInspectorFormPage::DisplayForm(int index)
     if (index < 0)
         return;
     CreateForms();
-    if (MCInspectorForm* form = GetForm(index))
+    if (MCInspectorForm* form = GetForm(index)) {
         form->show();
+        // A page may be measured before it is seen (in an inspector shrunk to its caption): the
+        // form area takes the form into its layout now, not only once it is shown.
+        GetFormArea()->layout()->activate();
+    }
 }
 
 void MCInspectorFormPage::DestroyForms()

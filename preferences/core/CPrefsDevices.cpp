@@ -46,6 +46,10 @@ std::string CPrefsDevices::MissingDevicesText(int type)
         return "No sound output was found, so audio tracks cannot be played. Check that the computer has a "
                "sound device and that no other program holds it, then start Quavix again.";
     }
+    if (type == 0) {
+        return "No MIDI input was found, so MIDI cannot be recorded. Connect a MIDI keyboard or another MIDI "
+               "input and check that no other program holds it, then start Quavix again.";
+    }
     if (type == 3) {
         return "No sound input was found, so audio cannot be recorded. Check that the computer has a sound "
                "input and that no other program holds it, then start Quavix again.";

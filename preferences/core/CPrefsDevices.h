@@ -28,7 +28,7 @@ public:
     // The open documents of every document template.
     static std::vector<MCOpusDoc*> OpenDocuments();
 
-    // Why a list of the devices of a kind (the device lists' types: 1 and 2 MIDI outputs, 3 wave
-    // inputs, 4 wave outputs) holds none: a line to show in its place.
+    // Why a list of the devices of a kind (the device lists' types: 0 MIDI inputs, 1 and 2 MIDI
+    // outputs, 3 wave inputs, 4 wave outputs) holds none: a line to show in its place.
     static std::string MissingDevicesText(int type);
 };

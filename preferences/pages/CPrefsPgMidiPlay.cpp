@@ -45,13 +45,14 @@ CPrefsPgMidiPlay::CPrefsPgMidiPlay() : CPrefsPageBase("MIDI Out")
     layout->addWidget(CPrefsControls::Check(this, "Always use &default device", kPlayDefault), 5, 1);
     layout->addWidget(CPrefsControls::Label(this, "Default &output device:", 0, kDevice), 7, 0, 1, 2);
     layout->addWidget(CPrefsControls::Placeholder(this, kDevice), 8, 0, 1, 2);
+    layout->addWidget(CPrefsControls::NoDevicesLine(this, kNoDevices), 9, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CPrefsControls::Placeholder(this, kTest, "TESTMIDI"));
     auto* properties = new QPushButton("P&roperties...", this);
     plat::ui::setItemId(properties, kProperties);
     buttons->addWidget(properties);
     buttons->addStretch(1);
-    layout->addLayout(buttons, 9, 0, 1, 2);
+    layout->addLayout(buttons, 10, 0, 1, 2);
     layout->setRowStretch(6, 1);
     layout->setRowStretch(8, 1);
     for (int id : {kThinControllers, kThinPitchBend, kThinAftertouch, kAutoMute, kPlayDefault})
@@ -63,6 +64,8 @@ void CPrefsPgMidiPlay::OnInitDialog()
 {
     m_filter = CPrefsMidiLists::AttachFilter(*this, kFilter, m_loading);
     m_devices = CPrefsMidiLists::AttachDevices(*this, kDevice, 1, m_loading, [this] { OnSelectDevice(); });
+    // An empty list says why there is nothing to choose.
+    CPrefsControls::ShowNoDevices(this, kNoDevices, kDevice, 1);
     CPrefsControls::AttachBuddies(this);
     m_initialised = true;
     LoadPrefs();

@@ -10,13 +10,15 @@ class QListWidget;
 
 // The "MIDI Out" page of the sequencer sheet: the kinds of MIDI data played, thinning of
 // controllers, pitch bend and aftertouch, muting tracks without notes, playing everything on the
-// default device, and that device, with a test note and its properties.
+// default device, and that device, with a test note and its properties; a line says why when
+// there is no device to choose.
 class PREFERENCES_API CPrefsPgMidiPlay : public CPrefsPageBase {
     PLAT_DECLARE_DYNCREATE(CPrefsPgMidiPlay)
 public:
     static constexpr int kTemplate = 8300;
     static constexpr int kFilter = 8305, kThinControllers = 8306, kThinPitchBend = 8307, kThinAftertouch = 8308,
-                         kAutoMute = 8309, kPlayDefault = 8310, kDevice = 8320, kProperties = 8321, kTest = 8555;
+                         kAutoMute = 8309, kPlayDefault = 8310, kDevice = 8320, kProperties = 8321, kTest = 8555,
+                         kNoDevices = 8322;
     static constexpr unsigned kTestDurationMs = 250;
 
     CPrefsPgMidiPlay();

@@ -54,6 +54,7 @@ CPrefsPgMidiRecord::CPrefsPgMidiRecord() : CPrefsPageBase("MIDI In")
     layout->addWidget(routing, 3, 1);
     layout->addWidget(CPrefsControls::Label(this, "&Input device:", 0, kDevice), 5, 0, 1, 2);
     layout->addWidget(CPrefsControls::Placeholder(this, kDevice), 6, 0, 1, 2);
+    layout->addWidget(CPrefsControls::NoDevicesLine(this, kNoDevices), 7, 0, 1, 2);
     layout->setRowStretch(4, 1);
     layout->setRowStretch(6, 1);
     connect(quantization, &QPushButton::clicked, this, [this] { OnQuantization(); });
@@ -64,6 +65,8 @@ void CPrefsPgMidiRecord::OnInitDialog()
 {
     m_filter = CPrefsMidiLists::AttachFilter(*this, kFilter, m_loading);
     m_devices = CPrefsMidiLists::AttachDevices(*this, kDevice, 0, m_loading, [this] { setModified(true); });
+    // An empty list says why there is nothing to choose.
+    CPrefsControls::ShowNoDevices(this, kNoDevices, kDevice, 0);
     CPrefsControls::AttachBuddies(this);
     LoadPrefs();
     m_initialised = true;

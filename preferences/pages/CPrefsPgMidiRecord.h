@@ -9,14 +9,15 @@ class MCDeviceList;
 
 // The "MIDI In" page of the sequencer sheet: the kinds of MIDI data recorded (system exclusive
 // is not offered), whether recording is quantized (set in the quantization dialog), the input
-// device, and the input routing (set in its dialog). The two dialogs write their values as soon
-// as they are confirmed, and announce the change themselves.
+// device (a line says why when there is none to choose), and the input routing (set in its
+// dialog). The two dialogs write their values as soon as they are confirmed, and announce the
+// change themselves.
 class PREFERENCES_API CPrefsPgMidiRecord : public CPrefsPageBase {
     PLAT_DECLARE_DYNCREATE(CPrefsPgMidiRecord)
 public:
     static constexpr int kTemplate = 8400;
     static constexpr int kFilter = 8401, kQuantization = 8402, kQuantizationState = 8403, kRouting = 8404,
-                         kDevice = 8406;
+                         kDevice = 8406, kNoDevices = 8407;
 
     CPrefsPgMidiRecord();
 

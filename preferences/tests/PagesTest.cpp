@@ -807,6 +807,76 @@ TEST_F(WaveAudioPageTest, AnEmptyDeviceListSaysWhy)
     EXPECT_EQ(LoadIntPreference("Sequencer\\WaveAudio", "Default Output Device", -1), 0) << "the page still saves";
 }
 
+// A machine with no MIDI port and no sound device, so no synthesizer either.
+class NoMidiDevices {
+public:
+    NoMidiDevices()
+    {
+        auto timers = std::make_unique<plat::media::ManualTimerService>(Devices::kStartMs);
+        plat::media::TimerService& clock = *timers;
+        std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
+        providers.push_back(std::make_unique<plat::media::MemoryProvider>(clock, 0, 0));
+        m_previous = plat::media::Backend::install(
+            std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
+        m_wavegate = std::make_unique<CWavegate>();
+        m_wavegate->Initialize(CWavegate::WG_INIT_MIDI | CWavegate::WG_INIT_WAVE);
+    }
+    ~NoMidiDevices()
+    {
+        m_wavegate.reset();
+        plat::media::Backend::install(std::move(m_previous));
+    }
+    NoMidiDevices(const NoMidiDevices&) = delete;
+    NoMidiDevices& operator=(const NoMidiDevices&) = delete;
+
+private:
+    std::unique_ptr<plat::media::Backend> m_previous;
+    std::unique_ptr<CWavegate> m_wavegate;
+};
+
+using MidiDevicePagesTest = PrefsTest;
+
+// The MIDI In and MIDI Out pages say in the page why their device list is empty, and say nothing
+// when it holds a device.
+TEST_F(MidiDevicePagesTest, AnEmptyDeviceListSaysWhy)
+{
+    struct Case {
+        const plat::RuntimeClass& page;
+        int list;
+        int line;
+        const char* says;
+        const char* cause;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {CPrefsPgMidiRecord::classObject, CPrefsPgMidiRecord::kDevice, CPrefsPgMidiRecord::kNoDevices,
+         "No MIDI input was found", "cannot be recorded", "prefs-midi-in-no-device"},
+        {CPrefsPgMidiPlay::classObject, CPrefsPgMidiPlay::kDevice, CPrefsPgMidiPlay::kNoDevices,
+         "No MIDI output was found", "sound output", "prefs-midi-out-no-device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        {
+            const NoMidiDevices none;
+            OnePage one(c.page);
+            ASSERT_NE(one.item<MCDeviceList>(c.list), nullptr);
+            EXPECT_EQ(one.item<MCDeviceList>(c.list)->count(), 0);
+            auto* line = one.item<QLabel>(c.line);
+            ASSERT_NE(line, nullptr);
+            EXPECT_TRUE(line->isVisible());
+            EXPECT_TRUE(line->text().startsWith(c.says)) << line->text().toStdString();
+            EXPECT_TRUE(line->text().contains(c.cause)) << line->text().toStdString();
+            EXPECT_FALSE(Screenshot(one.sheet(), c.shot).empty());
+            one.sheet().accept();
+        }
+        const Devices devices;
+        OnePage one(c.page);
+        EXPECT_GT(one.item<MCDeviceList>(c.list)->count(), 0);
+        ASSERT_NE(one.item<QLabel>(c.line), nullptr);
+        EXPECT_FALSE(one.item<QLabel>(c.line)->isVisible()) << "a device to choose: nothing to say";
+    }
+}
+
 TEST_F(WaveAudioPageTest, TheInputFormatsFollowTheOutputsRate)
 {
     struct Case {

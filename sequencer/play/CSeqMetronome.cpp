@@ -60,7 +60,7 @@ CSeqMetronome::CSeqMetronome()
 
 CSeqMetronome::~CSeqMetronome()
 {
-    _ExitThread();
+    ExitThread();
 }
 
 bool CSeqMetronome::InitializeThread()
@@ -81,7 +81,7 @@ bool CSeqMetronome::InitializeThread()
         });
 }
 
-void CSeqMetronome::_ExitThread()
+void CSeqMetronome::ExitThread()
 {
     // No click is handled from here on; the handler waits on nothing of this thread, so the
     // lock is never held across the join.
@@ -117,7 +117,7 @@ intptr_t CSeqMetronome::WndProc(plat::MessageId id, uintptr_t wParam, intptr_t l
         return 0;
     std::lock_guard lock(m_lock);
     if (!m_exiting)
-        _MetroTimerProc(static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam));
+        MetroTimerProc(static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam));
     return 0;
 }
 
@@ -137,7 +137,7 @@ int CSeqMetronome::Audible() const
                : 0;
 }
 
-void CSeqMetronome::_GetMeterInformation(const MCTime& time)
+void CSeqMetronome::GetMeterInformation(const MCTime& time)
 {
     CSequence* sequence = GetSequence();
     ECConductor* conductor = sequence ? sequence->GetConductor() : nullptr;
@@ -160,7 +160,7 @@ void CSeqMetronome::PrepareToPlay()
     if (!sequence)
         return;
     const MCTime location = sequence->GetLocation();
-    _GetMeterInformation(location);
+    GetMeterInformation(location);
     m_leadInLeft = InLeadIn() ? sequence->GetNumLeadInMeasures() : 0;
     MCTime position = location;
     sequence->BarPulseTickTime(position);
@@ -264,7 +264,7 @@ CWGEventList& CSeqMetronome::GetOutputEvents(const MCTime& until, int finishing,
                 // A meter change takes effect at the bar line.
                 m_pulseIndex = 0;
                 --m_leadInLeft;
-                _GetMeterInformation(m_nextClick);
+                GetMeterInformation(m_nextClick);
             }
         }
     }
@@ -281,7 +281,7 @@ CWGEventList& CSeqMetronome::GetOutputEvents(const MCTime& until, int finishing,
     return output;
 }
 
-void CSeqMetronome::_MetroTimerProc(uint32_t pulseIndex, int32_t value)
+void CSeqMetronome::MetroTimerProc(uint32_t pulseIndex, int32_t value)
 {
     CSequence* sequence = GetSequence();
     ECPerformance* performance = sequence ? sequence->GetPerformance() : nullptr;

@@ -77,11 +77,11 @@ public:
 
 protected:
     // On the metronome thread, under the lock: announces the click, beeps when due.
-    void _MetroTimerProc(uint32_t pulseIndex, int32_t value);
+    void MetroTimerProc(uint32_t pulseIndex, int32_t value);
     // The meter in force at the time (at the sequence's position during a lead-in).
-    void _GetMeterInformation(const MCTime& time);
+    void GetMeterInformation(const MCTime& time);
     bool InitializeThread();
-    void _ExitThread();
+    void ExitThread();
 
 private:
     intptr_t WndProc(plat::MessageId id, uintptr_t wParam, intptr_t lParam);

@@ -98,7 +98,7 @@ void CMidiRecorder::Attach(CSequence* sequence)
     m_recordConfig = LoadIntPreference(kRecordSection, "Recording Configuration", 0);
     m_splitPitch = static_cast<unsigned>(LoadIntPreference(kRecordSection, "Split Pitch", 60));
     m_ignoresDevice = LoadIntPreference(kRecordSection, "Ignore Device", 1);
-    _ConfigureRouting();
+    ConfigureRouting();
 }
 
 void CMidiRecorder::Detach()
@@ -126,13 +126,13 @@ int CMidiRecorder::FilterInput(const FCMidi& message) const
 void CMidiRecorder::SetRecordConfig(int config)
 {
     m_recordConfig = config;
-    _ConfigureRouting();
+    ConfigureRouting();
 }
 
 void CMidiRecorder::SetIgnoresDevice(int ignores)
 {
     m_ignoresDevice = ignores;
-    _ConfigureRouting();
+    ConfigureRouting();
 }
 
 void CMidiRecorder::SelectBaseRecordingTrack(int track)
@@ -153,7 +153,7 @@ int CMidiRecorder::LowChannel()
     return std::clamp(LoadIntPreference(kRecordSection, "Low Channel", 2) - 1, 0, 15);
 }
 
-int CMidiRecorder::_GetDefaultTracks() const
+int CMidiRecorder::GetDefaultTracks() const
 {
     switch (m_recordConfig) {
     case 2:
@@ -165,7 +165,7 @@ int CMidiRecorder::_GetDefaultTracks() const
     }
 }
 
-void CMidiRecorder::_ConfigureRouting()
+void CMidiRecorder::ConfigureRouting()
 {
     const int low = LowChannel();
     int nextTrack = 1;
@@ -445,11 +445,11 @@ void CMidiRecorder::Record(const Arrival& arrival)
         MCCommandMgr::EndNotify(performance);
         m_sequence->GetMeterLevelMgr().SetMeterLevel(static_cast<unsigned>(voiceTrack.GetTrack()), velocity, 0);
     }
-    _SetModified();
+    SetModified();
     m_lastTime = time;
 }
 
-void CMidiRecorder::_SetModified()
+void CMidiRecorder::SetModified()
 {
     if (m_modifiedSent || !m_sequence || !m_sequence->GetPerformance())
         return;
@@ -462,7 +462,7 @@ void CMidiRecorder::_SetModified()
 
 // ---- passes
 
-int CMidiRecorder::_FindNextEmptyTrack(int from)
+int CMidiRecorder::FindNextEmptyTrack(int from)
 {
     ECConductor* conductor = m_sequence ? m_sequence->GetConductor() : nullptr;
     if (!conductor)
@@ -488,9 +488,9 @@ void CMidiRecorder::PrepareToRecord()
     if (!m_sequence->GetStepMode())
         OpenTakeUndo();
     if (m_sequence->GetRecordLoopCount() != 0)
-        _PrepareInLoop();
+        PrepareInLoop();
     else
-        _PrepareNewTracks(0);
+        PrepareNewTracks(0);
     if (m_thruOnRecord && m_baseTrack > 0) {
         const DCsqTrack* data = DCsqTrack::GetTrackData(static_cast<unsigned>(m_baseTrack), ECConductor::staffTrack, m_sequence);
         const MCVoiceMap* map = data ? const_cast<DCsqTrack*>(data)->GetVoiceMap(0) : nullptr;
@@ -499,7 +499,7 @@ void CMidiRecorder::PrepareToRecord()
     }
 }
 
-void CMidiRecorder::_PrepareNewTracks(int inLoop)
+void CMidiRecorder::PrepareNewTracks(int inLoop)
 {
     ECConductor* conductor = m_sequence ? m_sequence->GetConductor() : nullptr;
     if (!conductor)
@@ -507,16 +507,16 @@ void CMidiRecorder::_PrepareNewTracks(int inLoop)
     m_thruOnRecord = LoadIntPreference("Sequencer\\Midi\\Thru", "AutoSetRecord", 1);
     int base = m_baseTrack;
     if (inLoop)
-        base = _FindNextEmptyTrack(m_lastTrack + 1);
+        base = FindNextEmptyTrack(m_lastTrack + 1);
     else if (base < 1)
-        base = _FindNextEmptyTrack(1);
+        base = FindNextEmptyTrack(1);
     int firstInsert = 0;
     if (base < 1) {
         base = conductor->GetMaxTrackNumber(ECConductor::staffTrack) + 1;
         firstInsert = base;
     }
     SelectBaseRecordingTrack(base);
-    m_lastTrack = base + _GetDefaultTracks() - 1;
+    m_lastTrack = base + GetDefaultTracks() - 1;
     if (!firstInsert) {
         for (int track = base + 1; track <= m_lastTrack; ++track) {
             ECTrack* staff = conductor->GetTrack(ECConductor::staffTrack, track, 0);
@@ -527,7 +527,7 @@ void CMidiRecorder::_PrepareNewTracks(int inLoop)
         }
     }
     if (firstInsert)
-        _InsertTracks(firstInsert, m_lastTrack - firstInsert + 1);
+        InsertTracks(firstInsert, m_lastTrack - firstInsert + 1);
     m_highestAtPrepare = conductor->GetMaxTrackNumber(ECConductor::staffTrack);
     if (m_recordConfig == 3) {
         auto* staff = plat::dynamicDowncast<ECStaff>(conductor->GetTrack(ECConductor::staffTrack, base, 0));
@@ -535,7 +535,7 @@ void CMidiRecorder::_PrepareNewTracks(int inLoop)
             m_lowerVoice = 1;
     }
     if (m_sequence->RecordReplaceEnabled() && !m_sequence->TestState(CSequence::stateStepRecording))
-        _ClearTrack(base);
+        ClearTrack(base);
     ApplyArming(false);
 }
 
@@ -557,7 +557,7 @@ void CMidiRecorder::ApplyArming(bool allOff)
     state->Apply(performance);
 }
 
-void CMidiRecorder::_PrepareInLoop()
+void CMidiRecorder::PrepareInLoop()
 {
     ECConductor* conductor = m_sequence ? m_sequence->GetConductor() : nullptr;
     if (!conductor)
@@ -568,9 +568,9 @@ void CMidiRecorder::_PrepareInLoop()
         if (!m_sequence->RecordReplaceEnabled())
             return;
         for (int track = m_baseTrack; track <= m_lastTrack; ++track)
-            _ClearTrack(track);
+            ClearTrack(track);
         for (int track = m_highestAtPrepare + 1; track <= highest; ++track)
-            _ClearTrack(track);
+            ClearTrack(track);
         return;
     }
     if (m_sequence->LoopRecordAutoMuteEnabled()) {
@@ -582,10 +582,10 @@ void CMidiRecorder::_PrepareInLoop()
             state->AddMuteTrack(track);
         state->Apply(m_sequence->GetPerformance());
     }
-    _PrepareNewTracks(1);
+    PrepareNewTracks(1);
 }
 
-void CMidiRecorder::_InsertTracks(int first, int count)
+void CMidiRecorder::InsertTracks(int first, int count)
 {
     if (!m_homeLoop || m_homeLoop->isOwnerThread()) {
         InsertTracksNow(first, count);
@@ -628,7 +628,7 @@ void CMidiRecorder::InsertTracksNow(int first, int count)
     }
 }
 
-void CMidiRecorder::_ClearTrack(int track)
+void CMidiRecorder::ClearTrack(int track)
 {
     ECConductor* conductor = m_sequence ? m_sequence->GetConductor() : nullptr;
     ECPerformance* performance = m_sequence ? m_sequence->GetPerformance() : nullptr;

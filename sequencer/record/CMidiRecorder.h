@@ -96,14 +96,14 @@ public:
     MCTime GetLastRecordedTime() const { return m_lastTime; }
 
 protected:
-    void _ConfigureRouting();
-    int _FindNextEmptyTrack(int from);
-    int _GetDefaultTracks() const;
-    void _PrepareNewTracks(int inLoop);
-    void _PrepareInLoop();
-    void _InsertTracks(int first, int count);
-    void _ClearTrack(int track);
-    void _SetModified();
+    void ConfigureRouting();
+    int FindNextEmptyTrack(int from);
+    int GetDefaultTracks() const;
+    void PrepareNewTracks(int inLoop);
+    void PrepareInLoop();
+    void InsertTracks(int first, int count);
+    void ClearTrack(int track);
+    void SetModified();
 
 private:
     // The row a device reads, after the trade with the sequence's input device; a device past

@@ -90,7 +90,7 @@ void CWaveRecorder::CloseInput(int device)
     }
 }
 
-bool CWaveRecorder::_GetTempName(std::string& name)
+bool CWaveRecorder::GetTempName(std::string& name)
 {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
@@ -124,7 +124,7 @@ int CWaveRecorder::AddTrack(DCsqTrack* track)
         }
     }
     if (moved) {
-        _UpdateRecordConfig();
+        UpdateRecordConfig();
         return 1;
     }
     CWavegate* manager = CWavegate::GetWavegate();
@@ -140,7 +140,7 @@ int CWaveRecorder::AddTrack(DCsqTrack* track)
     entry.device = device;
     entry.track = wave;
     // A format without a block size cannot be cut on a whole frame: nothing is recorded in it.
-    if (!format || format->blockAlign == 0 || !_GetTempName(entry.fileName)) {
+    if (!format || format->blockAlign == 0 || !GetTempName(entry.fileName)) {
         CloseInput(device);
         return 0;
     }
@@ -156,7 +156,7 @@ int CWaveRecorder::AddTrack(DCsqTrack* track)
         std::lock_guard lock(m_lock);
         m_entries.push_back(std::move(entry));
     }
-    _UpdateRecordConfig();
+    UpdateRecordConfig();
     return 1;
 }
 
@@ -179,7 +179,7 @@ void CWaveRecorder::RemoveTrack(DCsqTrack* track)
         entry.writer->Close();
         DeleteFile(entry.fileName);
     }
-    _UpdateRecordConfig();
+    UpdateRecordConfig();
 }
 
 std::string CWaveRecorder::GetFileName(const DCsqTrack* track)
@@ -212,7 +212,7 @@ int CWaveRecorder::TrackNumber(const DCsqTrack* track)
     return 0;
 }
 
-int CWaveRecorder::_IsRecordSet(int track)
+int CWaveRecorder::IsRecordSet(int track)
 {
     const DCsqTrack* data = m_sequence ? DCsqTrack::GetTrackData(static_cast<unsigned>(track), ECConductor::waveTrack, m_sequence) : nullptr;
     if (!data)
@@ -224,7 +224,13 @@ int CWaveRecorder::_IsRecordSet(int track)
     return 0;
 }
 
-void CWaveRecorder::_UpdateRecordConfig()
+bool CWaveRecorder::HasArmedTrack()
+{
+    std::lock_guard lock(m_lock);
+    return !m_entries.empty();
+}
+
+void CWaveRecorder::UpdateRecordConfig()
 {
     ECConductor* conductor = m_sequence ? m_sequence->GetConductor() : nullptr;
     ECPerformance* performance = m_sequence ? m_sequence->GetPerformance() : nullptr;
@@ -234,7 +240,7 @@ void CWaveRecorder::_UpdateRecordConfig()
     state->SetTrackType(ECConductor::waveTrack);
     const int highest = conductor->GetMaxTrackNumber(ECConductor::waveTrack);
     for (int track = 1; track <= highest; ++track) {
-        if (_IsRecordSet(track))
+        if (IsRecordSet(track))
             state->AddOnTrack(track);
         else
             state->AddOffTrack(track);
@@ -341,7 +347,7 @@ void CWaveRecorder::FinishStopped()
         return;
     for (Entry& entry : finished)
         Finish(entry);
-    _UpdateRecordConfig();
+    UpdateRecordConfig();
 }
 
 void CWaveRecorder::Finish(Entry& entry)
@@ -356,13 +362,13 @@ void CWaveRecorder::Finish(Entry& entry)
         state->SetTrack(TrackNumber(entry.track));
         state->SetTime(entry.start);
         state->Apply(performance);
-        _SetModified();
+        SetModified();
     } else {
         DeleteFile(entry.fileName);
     }
 }
 
-void CWaveRecorder::_SetModified()
+void CWaveRecorder::SetModified()
 {
     if (m_modifiedSent || !m_sequence || !m_sequence->GetPerformance())
         return;

@@ -57,7 +57,9 @@ public:
     // Disarms the track and deletes its file; not while recording.
     void RemoveTrack(DCsqTrack* track);
     // Whether the wave track of that number is armed.
-    int IsRecordSet(int track) { return _IsRecordSet(track); }
+    int IsRecordSet(int track);
+    // Whether any wave track is armed (on an input that could be had).
+    bool HasArmedTrack();
     // The temporary file an armed track records into, or "".
     std::string GetFileName(const DCsqTrack* track);
 
@@ -77,10 +79,9 @@ public:
     uint32_t GetSkipBytes(unsigned device);
 
 protected:
-    static bool _GetTempName(std::string& name);
-    void _UpdateRecordConfig();
-    int _IsRecordSet(int track);
-    void _SetModified();
+    static bool GetTempName(std::string& name);
+    void UpdateRecordConfig();
+    void SetModified();
 
 private:
     struct Entry {

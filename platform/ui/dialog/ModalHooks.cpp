@@ -1,5 +1,6 @@
 #include "platform/ui/dialog/ModalHooks.h"
 
+#include "platform/ui/dialog/DesktopHandlerQuery.h"
 #include "platform/ui/dialog/FileDialogLayout.h"
 
 #include "platform/core/Trace.h"
@@ -11,8 +12,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QPointer>
 #include <QUrl>
 
 #include <mutex>
@@ -20,42 +20,6 @@
 namespace plat::ui {
 
 namespace {
-
-// Whether the desktop has a program for a web address. Opening one only starts the desktop's
-// opener, which reports success as soon as it runs, whether or not anything can show the
-// page: the browser named in the environment, else the desktop's default handler of the
-// address's scheme, is looked for first. Where neither can be asked, the opener decides.
-bool hasHandler(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (scheme.isEmpty() || scheme == QLatin1String("file"))
-        return true;
-    for (const char* variable : {"DEFAULT_BROWSER", "BROWSER"}) {
-        const QString named = qEnvironmentVariable(variable);
-        for (const QString& entry : named.split(u':', Qt::SkipEmptyParts)) {
-            const QString program = entry.trimmed().section(u' ', 0, 0);
-            if (!program.isEmpty() && !QStandardPaths::findExecutable(program).isEmpty())
-                return true;
-        }
-    }
-    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (query.isEmpty())
-        return true;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), "x-scheme-handler/" + scheme});
-    // A desktop that does not answer in time is left to the opener.
-    constexpr int kAnswerMs = 3000;
-    if (!process.waitForFinished(kAnswerMs)) {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(kAnswerMs);
-        }
-        trace("no answer from %s about %s", qPrintable(query), qPrintable(scheme));
-        return true;
-    }
-    return process.exitStatus() == QProcess::NormalExit && !process.readAllStandardOutput().trimmed().isEmpty();
-}
 
 ModalHooks::Hooks defaults()
 {
@@ -83,9 +47,11 @@ ModalHooks::Hooks defaults()
         return fromQColor(chosen);
     };
     hooks.help = [](const std::string& context) { trace("help requested: %s", context.c_str()); };
-    hooks.openUrl = [](const std::string& address) {
+    hooks.openUrl = [](const std::string& address, std::function<void(bool)> done) {
         const QUrl url(QString::fromStdString(address));
-        return hasHandler(url) && QDesktopServices::openUrl(url);
+        DesktopHandlerQuery::ask(url, [url, done = std::move(done)](bool hasHandler) {
+            done(hasHandler && QDesktopServices::openUrl(url));
+        });
     };
     hooks.popupMenu = [](QMenu& menu, const QPoint& at) { return menu.exec(at); };
     return hooks;
@@ -158,9 +124,17 @@ void ModalHooks::help(const std::string& context)
     current().help(context);
 }
 
-bool ModalHooks::openUrl(const std::string& address)
+void ModalHooks::openUrl(const std::string& address, QObject* receiver, std::function<void(bool opened)> done)
 {
-    return current().openUrl(address);
+    // The answer goes to the receiver's thread, and nowhere once the receiver is gone.
+    const QPointer<QObject> guard(receiver);
+    current().openUrl(address, [guard, done = std::move(done)](bool opened) {
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), [guard, done, opened] {
+                if (guard)
+                    done(opened);
+            });
+    });
 }
 
 QAction* ModalHooks::popupMenu(QMenu& menu, const QPoint& at)

@@ -11,6 +11,7 @@
 class QAction;
 class QDialog;
 class QMenu;
+class QObject;
 class QPoint;
 class QWidget;
 
@@ -37,9 +38,10 @@ public:
         std::function<std::optional<std::string>(const FileRequest&)> chooseFile;
         std::function<std::optional<ColorRef>(ColorRef initial, QWidget* parent)> chooseColor;
         std::function<void(const std::string& context)> help;
-        // Whether the address was handed to a program that shows it; by default false when
-        // the desktop has no program for the address's scheme.
-        std::function<bool(const std::string& address)> openUrl;
+        // Hands the address to a program that shows it and tells done whether it did; by default
+        // not when the desktop has no program for the address's scheme. The desktop is asked
+        // without waiting for it, so done may come later, from the event loop.
+        std::function<void(const std::string& address, std::function<void(bool opened)> done)> openUrl;
         // Shows a popup menu at a screen position until the user picks or leaves; the picked
         // action, or null.
         std::function<QAction*(QMenu& menu, const QPoint& at)> popupMenu;
@@ -49,7 +51,9 @@ public:
     static std::optional<std::string> chooseFile(const FileRequest& request);
     static std::optional<ColorRef> chooseColor(ColorRef initial, QWidget* parent);
     static void help(const std::string& context);
-    static bool openUrl(const std::string& address);
+    // Opens the address; done hears, on receiver's thread, whether a program took it, unless
+    // receiver is gone by then.
+    static void openUrl(const std::string& address, QObject* receiver, std::function<void(bool opened)> done);
     static QAction* popupMenu(QMenu& menu, const QPoint& at);
 
     // Replaces the hooks that are set in hooks; returns all of them as they were.

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -292,9 +294,9 @@ TEST_F(DialogTest, ModalHooksAnswerForTheUserAndNest)
         asked.push_back(request.caption);
         return std::optional<std::string>("/tmp/a.wav");
     };
-    outerHooks.openUrl = [&](const std::string& address) {
+    outerHooks.openUrl = [&](const std::string& address, const std::function<void(bool)>& done) {
         asked.push_back(address);
-        return true;
+        done(true);
     };
     ModalHooks::Hooks innerHooks;
     innerHooks.runDialog = [&](QDialog& dialog) {
@@ -311,7 +313,10 @@ TEST_F(DialogTest, ModalHooksAnswerForTheUserAndNest)
             request.caption = "Open Wave";
             EXPECT_EQ(ModalHooks::chooseFile(request), "/tmp/a.wav");
         }
-        EXPECT_TRUE(ModalHooks::openUrl("https://example.org/"));
+        std::optional<bool> opened;
+        QObject receiver;
+        ModalHooks::openUrl("https://example.org/", &receiver, [&opened](bool answer) { opened = answer; });
+        EXPECT_EQ(opened, true);
     }
     EXPECT_EQ(asked, (std::vector<std::string>{"Sample", "Open Wave", "https://example.org/"}));
 }
