@@ -66,6 +66,7 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -321,7 +322,12 @@ bool CMainApp::InitInstance()
     CMainFrame::SetHooks(hooks);
     // What an earlier run could not save comes back before anything else opens (an empty
     // new document among them).
-    if (!MCRecovery::Offer(*m_template).empty())
+    const std::vector<MCOpusDoc*> recovered = MCRecovery::Offer(*m_template);
+    // Each is set up as an opened document is: its sequence, its views, and the windows that
+    // follow the document in front.
+    for (MCOpusDoc* doc : recovered)
+        m_docManager->SetUpDocument(doc, 0);
+    if (!recovered.empty())
         UpdateBugReportDocuments();
     m_frame->ActivateFrame();
     m_frame->show();
