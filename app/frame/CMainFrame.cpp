@@ -1086,28 +1086,28 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     const QByteArray state = saveState();
     plat::Profile::instance().setBinary(kToolbarSection, "State",
                                         std::vector<uint8_t>(state.begin(), state.end()));
-    // A document whose changes the user chose not to save stays open until every document has
-    // answered: a Cancel for a later one keeps the program running, and with it those changes.
+    // Every changed document answers before any document closes: a Cancel for any of them
+    // keeps the program running with the session as it was, every document still open.
+    const std::vector<MCOpusDoc*> docs = m_template.GetDocuments();
     std::vector<MCOpusDoc*> unsaved;
-    for (MCOpusDoc* doc : m_template.GetDocuments()) {
-        if (doc->IsModified()) {
-            if (!doc->SaveModified()) {
-                event->ignore();
-                return;
-            }
-            if (doc->IsModified()) {
-                unsaved.push_back(doc);
-                continue;
-            }
+    for (MCOpusDoc* doc : docs) {
+        if (!doc->IsModified())
+            continue;
+        if (!doc->SaveModified()) {
+            event->ignore();
+            return;
         }
+        if (doc->IsModified())
+            unsaved.push_back(doc);
+    }
+    // The changes the user chose not to save go without a second question.
+    for (MCOpusDoc* doc : unsaved)
+        doc->SetModifiedFlag(0);
+    for (MCOpusDoc* doc : docs) {
         if (!m_template.CloseDocument(doc)) {
             event->ignore();
             return;
         }
-    }
-    for (MCOpusDoc* doc : unsaved) {
-        doc->SetModifiedFlag(0);
-        m_template.CloseDocument(doc);
     }
     SaveLayout();
     event->accept();

@@ -100,6 +100,9 @@ void CTimeBar::Update(int code, SCBase* state)
         m_display->SetTime(MCTime::TimeZero(), true);
         break;
     case 1303:
+        // Another document than the one in front closed: its position stays shown.
+        if (m_hasActive && m_hasActive())
+            break;
         m_hasPending = false;
         m_display->SetTime(MCTime::TimeNull(), true);
         break;

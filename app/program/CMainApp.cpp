@@ -66,6 +66,7 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -334,7 +335,12 @@ bool CMainApp::InitInstance()
     CMainFrame::SetHooks(hooks);
     // What an earlier run could not save comes back before anything else opens (an empty
     // new document among them); so does what a crash left beside the files opened lately.
-    if (!MCRecovery::Offer(*m_template, m_recentFiles.Items()).empty())
+    const std::vector<MCOpusDoc*> recovered = MCRecovery::Offer(*m_template, m_recentFiles.Items());
+    // Each is set up as an opened document is: its sequence, its views, and the windows that
+    // follow the document in front.
+    for (MCOpusDoc* doc : recovered)
+        m_docManager->SetUpDocument(doc, 0);
+    if (!recovered.empty())
         UpdateBugReportDocuments();
     m_frame->ActivateFrame();
     m_frame->show();

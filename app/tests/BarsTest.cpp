@@ -339,8 +339,11 @@ TEST_F(TimeBarTest, PositionsOfTheActiveDocumentShowOnTheTimer)
     m_timers.advance(CTimeBar::kRefreshMs);
     EXPECT_TRUE(Display().GetTime() == MCTime(3, 2, 0, int(MCTime::GlobalPPQ)));
 
-    // Closing shows the null time, opening zero; both at once.
-    Time().Update(1303, nullptr);
+    // Closing another document leaves the position shown; closing the one in front shows the
+    // null time, opening zero; both at once.
+    ASSERT_EQ(m_template->CloseDocument(other), 1);
+    EXPECT_TRUE(Display().GetTime() == MCTime(3, 2, 0, int(MCTime::GlobalPPQ)));
+    ASSERT_EQ(m_template->CloseDocument(doc), 1);
     EXPECT_TRUE(Display().GetTime() == MCTime::TimeNull());
     Time().Update(1300, nullptr);
     EXPECT_TRUE(Display().GetTime() == MCTime::TimeZero());

@@ -154,9 +154,6 @@ const CloseWay kWays[] = {
      [](MCOpusWnd&, CMainFrame&, plat::ui::CommandRouter&, MCOpusTemplate& templ, MCOpusDoc& doc) {
          EXPECT_EQ(templ.CloseDocument(&doc), 1);
      }},
-    {"Quitting", [](MCOpusWnd&, CMainFrame& main, plat::ui::CommandRouter&, MCOpusTemplate&,
-                    MCOpusDoc&) { EXPECT_FALSE(main.close()) << "the other document was kept"; },
-     true},
 };
 
 TEST_P(DocumentCloseTest, AsksOnlyForChangesAndLeavesTheOtherDocumentIntact)
@@ -199,13 +196,14 @@ INSTANTIATE_TEST_SUITE_P(Ways, DocumentCloseTest, ::testing::ValuesIn(kWays),
 namespace {
 
 // Quitting with two changed documents, a file and a new one, answered in turn: a Cancel keeps
-// the program running with every document whose changes were not saved still open and
+// the program running with every document open, those whose changes were not saved still
 // changed, also one the user had already said not to save.
 struct QuitCase {
     const char* name;
     std::vector<UserPrompt::Answer> answers;
     bool quits;
-    bool fileStays;
+    // Whether the file was saved on the way.
+    bool fileSaved;
 };
 
 class QuitTest : public apptest::FrameTest, public ::testing::WithParamInterface<QuitCase> {};
@@ -232,22 +230,21 @@ TEST_P(QuitTest, CancelLosesNoChanges)
     EXPECT_EQ(m_frame->close(), GetParam().quits);
 
     EXPECT_EQ(m_prompts.Texts().size(), GetParam().answers.size());
-    std::vector<MCOpusDoc*> open;
-    if (GetParam().fileStays)
-        open.push_back(file);
-    if (!GetParam().quits)
-        open.push_back(fresh);
-    ASSERT_EQ(m_template->GetDocuments(), open);
-    for (MCOpusDoc* doc : open) {
+    if (GetParam().quits) {
+        EXPECT_TRUE(m_template->GetDocuments().empty());
+        return;
+    }
+    ASSERT_EQ(m_template->GetDocuments(), (std::vector<MCOpusDoc*>{file, fresh}));
+    for (MCOpusDoc* doc : {file, fresh}) {
         EXPECT_NE(doc->GetBaseEvent(), nullptr);
-        EXPECT_TRUE(doc->IsModified()) << doc->GetTitle();
+        EXPECT_EQ(doc->IsModified(), doc != file || !GetParam().fileSaved) << doc->GetTitle();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, QuitTest,
-                         ::testing::Values(QuitCase{"NoThenCancel", {UserPrompt::Answer::no, UserPrompt::Answer::cancel}, false, true},
-                                           QuitCase{"YesThenCancel", {UserPrompt::Answer::yes, UserPrompt::Answer::cancel}, false, false},
-                                           QuitCase{"CancelFirst", {UserPrompt::Answer::cancel}, false, true},
+                         ::testing::Values(QuitCase{"NoThenCancel", {UserPrompt::Answer::no, UserPrompt::Answer::cancel}, false, false},
+                                           QuitCase{"YesThenCancel", {UserPrompt::Answer::yes, UserPrompt::Answer::cancel}, false, true},
+                                           QuitCase{"CancelFirst", {UserPrompt::Answer::cancel}, false, false},
                                            QuitCase{"NoThenNo", {UserPrompt::Answer::no, UserPrompt::Answer::no}, true, false}),
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 

@@ -252,7 +252,12 @@ void CPropertiesWnd::OnUpdate(long hint, SCBase* state)
         ApplyChanges();
         HideProperties(kNothingSelected);
         break;
-    case 1303: HideProperties(kNothingSelected); break;
+    case 1303:
+        // Another document than the one in front closed (quitting closes them in turn): the
+        // inspector goes on showing what is selected in front.
+        if (!ShowsElements(doc->GetSelection(), static_cast<ECBase*>(doc->GetBaseEvent())))
+            ReshowSelection(doc);
+        break;
     case 1600:
         ReshowSelection(doc);
         ReadAutoCollapse();

@@ -231,6 +231,9 @@ MCOpusDoc* MCOpusTemplate::CommonOpen(const std::string& path, bool copy)
     auto owned = std::make_unique<MCOpusDoc>();
     MCOpusDoc* doc = owned.get();
     m_documents.push_back(std::move(owned));
+    // Reading makes the document active for its elements' sake; it comes to the front only
+    // when its frame does, so that the frame's activation tells every window about it.
+    MCOpusDoc* const active = MCOpusDoc::GetActiveDoc();
     bool opened = false;
     if (path.empty()) {
         SetDefaultTitle(doc);
@@ -245,6 +248,7 @@ MCOpusDoc* MCOpusTemplate::CommonOpen(const std::string& path, bool copy)
         opened = (copy ? doc->OnOpenDocumentCopy(path) : doc->OnOpenDocument(path)) != 0;
         QApplication::restoreOverrideCursor();
     }
+    MCOpusDoc::SetActiveDoc(active);
     if (opened) {
         if (CreateNewFrame(doc, nullptr))
             return doc;
