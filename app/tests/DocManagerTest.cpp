@@ -19,11 +19,20 @@
 #include "notabase/states/SCBase.h"
 #include "sequencer/data/DCsqTrack.h"
 #include "sequencer/values/MCVoiceMap.h"
+#include "platform/core/FileIdentity.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/core/Strings.h"
 
 #include <QFileDialog>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -456,6 +465,32 @@ TEST_F(DocManagerTest, TheOpenDialogRemembersTheChosenFilterEntryAndFolder)
     EXPECT_EQ(LoadIntPreference("Settings\\Open", "Extension", 0), 356);
     EXPECT_EQ(LoadStringPreference("Settings\\Open", "Directory", ""), File("midi"));
     EXPECT_NE(m_manager->OpenDialog().GetFlags() & COpenDialog::kFileMustExist, 0u);
+}
+
+// The temporary name does not grow with the document's: the longest names save, and auto-save
+// into a "~" copy wherever that copy's name still fits.
+TEST_F(DocManagerTest, DocumentsWithTheLongestNamesAreSavedAndAutoSaved)
+{
+    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
+    for (const size_t length : {size_t(248), size_t(254), size_t(255)}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".kvd";
+        const std::string path = SavedPiece(name, 1);
+        MCOpusDoc* doc = m_manager->OpenDocumentFile(path.c_str());
+        ASSERT_NE(doc, nullptr);
+        doc->SetModifiedFlag(1);
+        if (length < 255) {
+            EXPECT_EQ(doc->SaveBackupFile(), 1);
+        }
+        EXPECT_EQ(doc->OnFileSave(), 1);
+        EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts().front();
+        std::vector<std::string> expected = {name};
+        if (length < 255)
+            expected.push_back("~" + name);
+        EXPECT_EQ(Entries(), expected);
+        ASSERT_EQ(m_template->CloseDocument(doc), 1);
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace
