@@ -467,6 +467,41 @@ TEST_F(DocManagerTest, TheOpenDialogRemembersTheChosenFilterEntryAndFolder)
     EXPECT_NE(m_manager->OpenDialog().GetFlags() & COpenDialog::kFileMustExist, 0u);
 }
 
+// A document opened through a link to a link is the file at the end of the chain: its saves
+// replace that file and leave both links as they were.
+TEST_F(DocManagerTest, ADocumentOpenedThroughLinksIsTheFileAtTheirEndAndItsSavesKeepTheLinks)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(File("music"));
+    const std::string real = fs::canonical(SavedPiece("music/real.kvd", 1)).string();
+    fs::create_symlink("music/real.kvd", File("middle.kvd"));
+    fs::create_symlink(File("middle.kvd"), File("first.kvd"));
+
+    MCOpusDoc* doc = m_manager->OpenDocumentFile(File("first.kvd").c_str());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), real);
+    const std::optional<plat::FileIdentity> opened = plat::FileIdentity::of(real);
+    doc->SetModifiedFlag(1);
+    ASSERT_EQ(doc->OnFileSave(), 1);
+    const std::optional<plat::FileIdentity> saved = plat::FileIdentity::of(real);
+    ASSERT_TRUE(opened && saved);
+    EXPECT_FALSE(saved->sameFile(*opened)) << "the file at the end was replaced";
+
+    // Save As, naming the first link.
+    const MCOpusDoc::SaveDialog previous = MCOpusDoc::SetSaveDialog([this](std::string& name, int&, int) {
+        name = File("first.kvd");
+        return true;
+    });
+    EXPECT_EQ(doc->OnFileSaveAs(), 1);
+    MCOpusDoc::SetSaveDialog(previous);
+    EXPECT_FALSE(plat::FileIdentity::of(real)->sameFile(*saved));
+    EXPECT_TRUE(fs::is_symlink(File("first.kvd")));
+    EXPECT_TRUE(fs::is_symlink(File("middle.kvd")));
+    EXPECT_EQ(fs::read_symlink(File("middle.kvd")), "music/real.kvd");
+    EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts().front();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"first.kvd", "middle.kvd", "music"}));
+}
+
 // The temporary name does not grow with the document's: the longest names save, and auto-save
 // into a "~" copy wherever that copy's name still fits.
 TEST_F(DocManagerTest, DocumentsWithTheLongestNamesAreSavedAndAutoSaved)
