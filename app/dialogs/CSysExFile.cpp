@@ -1,12 +1,13 @@
 #include "app/dialogs/CSysExFile.h"
 
 #include "notabase/values/FCMidiSysEx.h"
+#include "platform/core/ReplacingFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -17,36 +18,16 @@ public:
     explicit FileDescriptor(int fd) : m_fd(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Close(); }
-    int Get() const { return m_fd; }
-    // The errno of a failed close, else 0.
-    int Close()
+    ~FileDescriptor()
     {
-        if (m_fd < 0)
-            return 0;
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0 ? 0 : errno;
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
+    int Get() const { return m_fd; }
 
 private:
     int m_fd;
 };
-
-int writeAll(int fd, const unsigned char* bytes, std::size_t length)
-{
-    while (length) {
-        const ssize_t written = ::write(fd, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes += written;
-        length -= std::size_t(written);
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -93,19 +74,12 @@ int CSysExFile::Write(const std::string& path, const FCMidiSysEx& message)
 {
     if (!message.HasData())
         return EINVAL;
-    const std::string temporary = path + ".part";
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.Get() < 0)
-        return errno;
-    int error = writeAll(file.Get(), message.GetSysExBuf(), message.GetSysExBufLength());
-    if (!error && ::fsync(file.Get()) != 0)
-        error = errno;
-    const int closeError = file.Close();
-    if (!error)
-        error = closeError;
-    if (!error && std::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error)
-        ::unlink(temporary.c_str());
-    return error;
+    try {
+        plat::ReplacingFile file(path);
+        file.writeAt(0, message.GetSysExBuf(), message.GetSysExBufLength());
+        file.commit();
+    } catch (const std::system_error& error) {
+        return error.code().value();
+    }
+    return 0;
 }

@@ -8,7 +8,7 @@ class FCMidiSysEx;
 // A .syx file: the raw bytes of one system-exclusive message and nothing else (no header,
 // length or separator, and no check of what the bytes are). Files come from outside, so a
 // read is bounded by kMaxFileSize and takes regular files only; a write goes to a temporary
-// file beside the target that replaces it only when every byte is on disk.
+// file beside the target that replaces it only when every byte is on disk (plat::ReplacingFile).
 class CSysExFile {
 public:
     // Far above any real device dump, far below what would strain memory or the editor.

@@ -53,7 +53,8 @@ plat::UserPrompt::Answer Tell(const std::string& text, plat::UserPrompt::Buttons
 }
 
 // The path as the command line or the shell hands it over: one leading quote dropped, cut at
-// the last quote, made absolute, and a link followed to the file it names.
+// the last quote, made absolute, and a link followed through every link after it to the file
+// at the end (a chain that ends nowhere stays as it was named, and fails to open as such).
 std::string CleanPath(const char* path)
 {
     std::string text = path ? path : "";
@@ -69,9 +70,9 @@ std::string CleanPath(const char* path)
         return text;
     full = full.lexically_normal();
     if (std::filesystem::is_symlink(full, error)) {
-        const std::filesystem::path target = std::filesystem::read_symlink(full, error);
+        const std::filesystem::path target = std::filesystem::canonical(full, error);
         if (!error)
-            full = (target.is_absolute() ? target : full.parent_path() / target).lexically_normal();
+            full = target;
     }
     return full.string();
 }

@@ -19,11 +19,20 @@
 #include "notabase/states/SCBase.h"
 #include "sequencer/data/DCsqTrack.h"
 #include "sequencer/values/MCVoiceMap.h"
+#include "platform/core/FileIdentity.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/core/Strings.h"
 
 #include <QFileDialog>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -456,6 +465,172 @@ TEST_F(DocManagerTest, TheOpenDialogRemembersTheChosenFilterEntryAndFolder)
     EXPECT_EQ(LoadIntPreference("Settings\\Open", "Extension", 0), 356);
     EXPECT_EQ(LoadStringPreference("Settings\\Open", "Directory", ""), File("midi"));
     EXPECT_NE(m_manager->OpenDialog().GetFlags() & COpenDialog::kFileMustExist, 0u);
+}
+
+// A document opened through a link to a link is the file at the end of the chain: its saves
+// replace that file and leave both links as they were.
+TEST_F(DocManagerTest, ADocumentOpenedThroughLinksIsTheFileAtTheirEndAndItsSavesKeepTheLinks)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(File("music"));
+    const std::string real = fs::canonical(SavedPiece("music/real.kvd", 1)).string();
+    fs::create_symlink("music/real.kvd", File("middle.kvd"));
+    fs::create_symlink(File("middle.kvd"), File("first.kvd"));
+
+    MCOpusDoc* doc = m_manager->OpenDocumentFile(File("first.kvd").c_str());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), real);
+    const std::optional<plat::FileIdentity> opened = plat::FileIdentity::of(real);
+    doc->SetModifiedFlag(1);
+    ASSERT_EQ(doc->OnFileSave(), 1);
+    const std::optional<plat::FileIdentity> saved = plat::FileIdentity::of(real);
+    ASSERT_TRUE(opened && saved);
+    EXPECT_FALSE(saved->sameFile(*opened)) << "the file at the end was replaced";
+
+    // Save As, naming the first link.
+    const MCOpusDoc::SaveDialog previous = MCOpusDoc::SetSaveDialog([this](std::string& name, int&, int) {
+        name = File("first.kvd");
+        return true;
+    });
+    EXPECT_EQ(doc->OnFileSaveAs(), 1);
+    MCOpusDoc::SetSaveDialog(previous);
+    EXPECT_FALSE(plat::FileIdentity::of(real)->sameFile(*saved));
+    EXPECT_TRUE(fs::is_symlink(File("first.kvd")));
+    EXPECT_TRUE(fs::is_symlink(File("middle.kvd")));
+    EXPECT_EQ(fs::read_symlink(File("middle.kvd")), "music/real.kvd");
+    EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts().front();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"first.kvd", "middle.kvd", "music"}));
+}
+
+// A save over the document's own file that another program changed or replaced since it was
+// opened or saved asks first. No keeps that program's file and the document's changes; Save
+// As onto the same file asks the same; an auto-saved copy is no save of the file.
+TEST_F(DocManagerTest, ASaveOverAFileAnotherProgramChangedAsksAndNoWritesNothing)
+{
+    namespace fs = std::filesystem;
+    using Answer = plat::UserPrompt::Answer;
+    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
+    const std::string path = SavedPiece("piece.kvd", 1);
+    MCOpusDoc* doc = m_manager->OpenDocumentFile(path.c_str());
+    ASSERT_NE(doc, nullptr);
+    const MCOpusDoc::SaveDialog previous = MCOpusDoc::SetSaveDialog([&path](std::string& name, int&, int) {
+        name = path;
+        return true;
+    });
+    // Unchanged by anyone else, it is saved without a question, again and again.
+    for (int i = 0; i < 2; ++i) {
+        doc->SetModifiedFlag(1);
+        ASSERT_EQ(doc->SaveBackupFile(), 1);
+        ASSERT_EQ(doc->OnFileSave(), 1);
+    }
+    EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts().front();
+
+    const std::string other = File("other.kvd");
+    documenttest::writeFile(other, {'t', 'h', 'e', 'i', 'r', 's'});
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"written into", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "appended"; }},
+        {"replaced", [&] { fs::copy_file(other, File("new.kvd")); fs::rename(File("new.kvd"), path); }},
+        {"touched", [&] { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1)); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        const std::vector<uint8_t> theirs = documenttest::readFile(path);
+        const std::optional<plat::FileIdentity> changed = plat::FileIdentity::of(path);
+        doc->SetModifiedFlag(1);
+        // The auto-save does not take the change for its own.
+        ASSERT_EQ(doc->SaveBackupFile(), 1);
+        m_prompts.Clear();
+        m_prompts.Answer(Answer::no);
+        m_prompts.Answer(Answer::no);
+        EXPECT_EQ(doc->OnFileSave(), 0);
+        EXPECT_EQ(doc->OnFileSaveAs(), 0);
+        ASSERT_EQ(m_prompts.Texts().size(), 2u);
+        for (const std::string& text : m_prompts.Texts()) {
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            EXPECT_NE(text.find("changed by another program"), std::string::npos) << text;
+        }
+        EXPECT_EQ(documenttest::readFile(path), theirs);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), path);
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"other.kvd", "piece.kvd", "~piece.kvd"}));
+
+        // Yes replaces it, and the file saved is the one the next save expects.
+        m_prompts.Clear();
+        m_prompts.Answer(Answer::yes);
+        EXPECT_EQ(doc->OnFileSave(), 1);
+        EXPECT_EQ(m_prompts.Texts().size(), 1u);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_FALSE(plat::FileIdentity::of(path)->sameFile(*changed)) << "replaced";
+        doc->SetModifiedFlag(1);
+        EXPECT_EQ(doc->OnFileSave(), 1);
+        EXPECT_EQ(m_prompts.Texts().size(), 1u);
+    }
+
+    // A file another program removed holds nothing to lose: saved again without a question.
+    m_prompts.Clear();
+    fs::remove(path);
+    doc->SetModifiedFlag(1);
+    EXPECT_EQ(doc->OnFileSave(), 1);
+    EXPECT_TRUE(m_prompts.Texts().empty());
+    EXPECT_TRUE(plat::Storage::isStorageFile(path));
+    MCOpusDoc::SetSaveDialog(previous);
+}
+
+// What saves of a document and of its auto-saved copy left when they were killed goes when the
+// document is opened; another process's save under way, another file's and files of other
+// programs stay.
+TEST_F(DocManagerTest, OpeningADocumentRemovesOnlyTheTemporariesKilledSavesOfItLeft)
+{
+    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
+    const std::string path = SavedPiece("piece.kvd", 1);
+    const std::string prefix = plat::ReplacingFile::temporaryPrefix(path);
+    const std::string backupPrefix = plat::ReplacingFile::temporaryPrefix(File("~piece.kvd"));
+    const std::string otherPrefix = plat::ReplacingFile::temporaryPrefix(File("other.kvd"));
+    for (const std::string& name : {prefix + "Stale1", prefix + "Stale2", backupPrefix + "Stale3",
+                                    prefix + "Held01", otherPrefix + "Stale4", File(".piece.kvd.Ab12Cd")})
+        documenttest::writeFile(name, {1, 2, 3});
+    const int held = ::open((prefix + "Held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_NE(m_manager->OpenDocumentFile(path.c_str()), nullptr);
+    ::close(held);
+    const auto name = [](const std::string& full) { return std::filesystem::path(full).filename().string(); };
+    std::vector<std::string> expected = {name(prefix + "Held01"), name(otherPrefix + "Stale4"), ".piece.kvd.Ab12Cd",
+                                         "piece.kvd", "~piece.kvd"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
+}
+
+// The temporary name does not grow with the document's: the longest names save, and auto-save
+// into a "~" copy wherever that copy's name still fits.
+TEST_F(DocManagerTest, DocumentsWithTheLongestNamesAreSavedAndAutoSaved)
+{
+    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
+    for (const size_t length : {size_t(248), size_t(254), size_t(255)}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".kvd";
+        const std::string path = SavedPiece(name, 1);
+        MCOpusDoc* doc = m_manager->OpenDocumentFile(path.c_str());
+        ASSERT_NE(doc, nullptr);
+        doc->SetModifiedFlag(1);
+        if (length < 255) {
+            EXPECT_EQ(doc->SaveBackupFile(), 1);
+        }
+        EXPECT_EQ(doc->OnFileSave(), 1);
+        EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts().front();
+        std::vector<std::string> expected = {name};
+        if (length < 255)
+            expected.push_back("~" + name);
+        EXPECT_EQ(Entries(), expected);
+        ASSERT_EQ(m_template->CloseDocument(doc), 1);
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace

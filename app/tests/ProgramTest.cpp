@@ -5,6 +5,7 @@
 #include "app/tests/VirtualDisplay.h"
 #include "notabase/prefs/Preferences.h"
 #include "platform/core/Profile.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/ui/window/InstanceChannel.h"
 
 #include <QElapsedTimer>
@@ -14,12 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #ifndef QUAVIX_BIN
 #define QUAVIX_BIN "."
@@ -274,6 +279,41 @@ TEST_F(ProgramTest, APlugInThatCrashesAsItLoadsIsNamedInTheReport)
     EXPECT_EQ(m_first.exitStatus(), QProcess::CrashExit) << m_output;
     const std::string report = readText((m_dir / "prog" / "BugReport").string());
     EXPECT_NE(report.find("While loading the plug-in " + plugin.string() + "\n"), std::string::npos) << report;
+}
+
+// Started on a link to a link to a document, the program opens the file at the end of the chain
+// and removes what saves of it that were killed left beside it, but not a save under way.
+TEST_F(ProgramTest, ADocumentOpenedThroughLinksLosesTheTemporariesOfKilledSaves)
+{
+    const fs::path files = m_dir / "files";
+    fs::create_directories(files / "music");
+    fs::rename(files / "first.kvd", files / "music" / "real.kvd");
+    fs::create_symlink("music/real.kvd", files / "middle.kvd");
+    fs::create_symlink(files / "middle.kvd", files / "link.kvd");
+    const std::string real = fs::canonical(files / "music" / "real.kvd").string();
+    const std::string prefix = plat::ReplacingFile::temporaryPrefix(real);
+    for (const char* end : {"Stale1", "Stale2", "Held01"})
+        std::ofstream(prefix + end) << "part of a save";
+    const int held = ::open((prefix + "Held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    Start(m_first, {"link.kvd"});
+    ASSERT_TRUE(WaitForOutput(m_first, "CMainApp::OpenFile -- opened " + (files / "link.kvd").string())) << m_output;
+    EXPECT_NE(m_output.find("removed " + prefix + "Stale1"), std::string::npos) << m_output;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(files / "music"))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    // The backup copy beside the file at the end of the chain shows that file is the one open.
+    EXPECT_EQ(left, (std::vector<std::string>{fs::path(prefix + "Held01").filename().string(), "real.kvd", "~real.kvd"}));
+    EXPECT_FALSE(fs::exists(files / "~link.kvd"));
+    EXPECT_FALSE(fs::exists(files / "~middle.kvd"));
+    ::close(held);
+    m_first.terminate();
+    ASSERT_TRUE(m_first.waitForFinished(20000));
+    EXPECT_TRUE(fs::is_symlink(files / "link.kvd"));
+    EXPECT_TRUE(fs::is_symlink(files / "middle.kvd"));
 }
 
 }  // namespace

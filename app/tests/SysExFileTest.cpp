@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,5 +112,30 @@ TEST_F(SysExFileTest, FailedExportKeepsTheOldFile)
     EXPECT_EQ(CSysExFile::Write(Path("no-such-folder/out.syx"), message), ENOENT);
     ASSERT_EQ(::mkdir(Path("target.syx").c_str(), 0700), 0);
     EXPECT_NE(CSysExFile::Write(Path("target.syx"), message), 0);
-    EXPECT_FALSE(std::ifstream(Path("target.syx.part")).good());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"keep.syx", "target.syx"}));
+}
+
+// An export through links replaces the file they lead to; the longest names export; a file
+// named as an older export's temporary was is a file of the user's and stays.
+TEST_F(SysExFileTest, ExportsReplaceTheFileLinksLeadToWhateverItsNameAndTouchNoOtherFile)
+{
+    FCMidiSysEx message;
+    message.SetGSSystemOn(16);
+    writeFile(Path("real.syx"), "old bytes");
+    ASSERT_EQ(::symlink("real.syx", Path("middle.syx").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("middle.syx").c_str(), Path("first.syx").c_str()), 0);
+    writeFile(Path("first.syx.part"), "the user's");
+    ASSERT_EQ(CSysExFile::Write(Path("first.syx"), message), 0);
+    EXPECT_EQ(readFile(Path("real.syx")), bytesOf(message));
+    EXPECT_EQ(readFile(Path("first.syx.part")), "the user's");
+    const std::string longest = std::string(251, 'x') + ".syx";
+    ASSERT_EQ(CSysExFile::Write(Path(longest.c_str()), message), 0);
+    EXPECT_EQ(readFile(Path(longest.c_str())), bytesOf(message));
+    const QStringList names = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
+                                                           QDir::System);
+    EXPECT_EQ(names, QStringList({"first.syx", "first.syx.part", "middle.syx", "real.syx",
+                                  QString::fromStdString(longest)}));
+    for (const char* link : {"first.syx", "middle.syx"})
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(Path(link))).isSymLink()) << link;
 }

@@ -66,6 +66,8 @@ constexpr plat::Resources::Entry strings[] = {
     {saveDiskFull, "The file, %s, cannot be saved.  There is not enough room on the disk."},
     {saveHardware, "The file, %s, cannot be saved.  There was a hardware error."},
     {saveOther, "The file, %s, could not be saved."},
+    {changedOnDisk, "The file, %s, has been changed by another program since it was opened or last saved.  "
+                    "Do you want to replace it with this document?"},
 };
 
 const plat::Resources::Registration registration(module, strings);

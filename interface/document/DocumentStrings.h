@@ -63,6 +63,8 @@ enum : uint32_t {
     saveDiskFull = 11815,
     saveHardware = 11816,
     saveOther = 11817,
+    // The document's own file was changed by another program: replace it?
+    changedOnDisk = 11825,
 };
 
 // The text of an id of the table; empty for an id it does not hold.

@@ -30,6 +30,7 @@
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
 
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -105,6 +107,16 @@ std::string nativeName(const std::string& path)
     const size_t dot = path.rfind('.');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? path.substr(0, dot) : path) + ".kvd";
+}
+
+// The file a path stands for, its links followed, as the document's own file is known by.
+std::string OwnFileName(const std::string& path)
+{
+    try {
+        return plat::ReplacingFile::finalTarget(path);
+    } catch (const std::system_error&) {
+        return path;
+    }
 }
 
 // Whether an open document other than doc holds the file at path.
@@ -309,8 +321,12 @@ int MCOpusDoc::OnNewDocument()
 
 int MCOpusDoc::OnOpenDocument(const std::string& path)
 {
+    plat::ReplacingFile::removeStale(path);
     if (!LoadOLE(path))
         return 0;
+    if (!m_backupPath.empty())
+        plat::ReplacingFile::removeStale(m_backupPath);
+    SetOwnFile(path, m_rootStorage ? m_rootStorage->identity() : std::nullopt);
     SetPathName(path, 1);
     return 1;
 }
@@ -321,6 +337,7 @@ int MCOpusDoc::OnOpenDocumentCopy(const std::string& path)
     const int loaded = LoadOLE(path);
     m_readingCopy = false;
     ReleaseRootStorage();
+    SetOwnFile("", std::nullopt);
     // The copy has no file of its own yet: the times of the file it was read from (a template
     // made long ago) are not its creation or its changes.
     m_header.SetStatus(MCOpusHeader::FileStatus{});
@@ -689,15 +706,21 @@ int MCOpusDoc::OnSaveDocument(const std::string& path)
     const int saveFormat = m_header.GetFormat();
     if (saveFormat < MCOpusHeader::formatNative || saveFormat > MCOpusHeader::formatMidi2)
         return 0;
+    if (!MayReplaceOwnFile(target)) {
+        m_header.SetFormat(format);
+        return 0;
+    }
+    std::optional<plat::FileIdentity> written;
     try {
         const plat::Storage::WriteProbe probe = copyHook(writeProbe());
         if (saveFormat == MCOpusHeader::formatNative) {
             // The archive goes into the file as it is made: a large piece is never held whole.
-            plat::Storage::write(target, "Contents", [this](plat::ByteStream& out) { WriteContents(out); }, probe);
+            written = plat::Storage::write(target, "Contents", [this](plat::ByteStream& out) { WriteContents(out); },
+                                           probe);
         } else {
             const std::vector<uint8_t> contents = WriteContents();
             ReleaseRootStorage();
-            plat::Storage::replaceFile(target, contents, probe);
+            written = plat::Storage::replaceFile(target, contents, probe);
         }
         // The document holds the file it was saved to.
         ReleaseRootStorage();
@@ -720,8 +743,38 @@ int MCOpusDoc::OnSaveDocument(const std::string& path)
         return 0;
     }
     m_savedPath = target;
+    m_savedIdentity = written;
+    // Saved over its own file, the document knows that file as it is now.
+    if (!m_ownFile.empty() && OwnFileName(target) == m_ownFile)
+        m_ownIdentity = written;
     SetModifiedFlag(0);
     return 1;
+}
+
+int MCOpusDoc::MayReplaceOwnFile(const std::string& path)
+{
+    if (m_ownFile.empty() || !m_ownIdentity)
+        return 1;
+    // A file that is gone holds nothing to lose; another file of the name is asked about as a
+    // change.
+    const std::optional<plat::FileIdentity> now = plat::FileIdentity::of(path);
+    if (!now || *now == *m_ownIdentity)
+        return 1;
+    if (OwnFileName(path) != m_ownFile && !now->sameFile(*m_ownIdentity))
+        return 1;
+    plat::UserPrompt::Message message;
+    message.caption = DocumentStrings::applicationName();
+    message.text = plat::format(DocumentStrings::text(DocumentStrings::changedOnDisk).c_str(), path.c_str());
+    message.icon = plat::UserPrompt::Icon::warning;
+    message.buttons = plat::UserPrompt::Buttons::yesNo;
+    message.defaultAnswer = plat::UserPrompt::Answer::no;
+    return plat::UserPrompt::ask(message) == plat::UserPrompt::Answer::yes ? 1 : 0;
+}
+
+void MCOpusDoc::SetOwnFile(const std::string& path, const std::optional<plat::FileIdentity>& identity)
+{
+    m_ownFile = OwnFileName(path);
+    m_ownIdentity = identity;
 }
 
 int MCOpusDoc::DoSave(const std::string& path, int replace)
@@ -754,8 +807,10 @@ int MCOpusDoc::DoSave(const std::string& path, int replace)
         m_header.SetFormat(formerFormat);
         return 0;
     }
-    if (replace)
+    if (replace) {
+        SetOwnFile(m_savedPath, m_savedIdentity);
         SetPathName(m_savedPath, 1);
+    }
     if (m_performance) {
         auto* saved = new SCFile(1302);
         saved->Apply(m_performance);

@@ -6,6 +6,7 @@
 #include "interface/document/MCOpusHeader.h"
 #include "notabase/model/MCEventList.h"
 #include "platform/core/CallbackList.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/ui/command/CommandTarget.h"
 #include "platform/storage/Storage.h"
@@ -16,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,10 +112,15 @@ public:
     void SetModifiedFlag(int modified = 1) { m_modified = modified != 0; }
     void DeleteContents();
     int OnNewDocument();
+    // Opens the file as the document's own, after removing what saves of it and of its backup
+    // that did not end left beside them.
     int OnOpenDocument(const std::string& path);
     // Reads the file into the document as new contents (a template opened as a new piece):
     // the document neither holds the file nor writes anything beside it, and keeps its name.
     int OnOpenDocumentCopy(const std::string& path);
+    // Writes the document into the file at path. When that is the document's own file and
+    // another program changed or replaced it since it was opened or last saved, the user is
+    // asked first; on No nothing is written and the document stays as it was, modified.
     int OnSaveDocument(const std::string& path);
     // Stop, state 1303, then the contents go; whoever holds the document deletes it.
     void OnCloseDocument();
@@ -188,6 +195,11 @@ public:
 private:
     // The sequence's record in the archive.
     void SerializeSequence(plat::Archive& archive);
+    // Whether the file at path may be replaced: 0 when it is the document's own file, changed
+    // by another program, and the user says No.
+    int MayReplaceOwnFile(const std::string& path);
+    // The document's own file is now the one at path, as identity says.
+    void SetOwnFile(const std::string& path, const std::optional<plat::FileIdentity>& identity);
     // Writes the document in the format of its header into the stream.
     void WriteContents(plat::ByteStream& stream);
     // The same bytes, gathered.
@@ -209,8 +221,14 @@ private:
     std::unique_ptr<plat::Storage> m_rootStorage;
     std::string m_pathName;
     std::string m_title;
-    // Where the last OnSaveDocument wrote (its name may differ from the one asked for).
+    // Where the last OnSaveDocument wrote (its name may differ from the one asked for), and what
+    // the file written was.
     std::string m_savedPath;
+    std::optional<plat::FileIdentity> m_savedIdentity;
+    // The document's own file (links followed) as it was opened or last saved: another program's
+    // change to it is noticed before a save replaces it.
+    std::string m_ownFile;
+    std::optional<plat::FileIdentity> m_ownIdentity;
     bool m_modified = false;
     // Set while a file is read as the contents of a new document: no backup beside it.
     bool m_readingCopy = false;

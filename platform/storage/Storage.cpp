@@ -1,5 +1,6 @@
 #include "platform/storage/Storage.h"
 
+#include "platform/core/ReplacingFile.h"
 #include "platform/core/Trace.h"
 
 #include <gsf/gsf-infile-msole.h>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <strings.h>
+#include <system_error>
 #include <sys/file.h>
 #include <utility>
 #include <sys/stat.h>
@@ -144,20 +146,6 @@ struct GObjectUnref {
 template <class T>
 using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Where the bytes of a compound file being built go, each at its offset: libgsf writes the
 // streams' sectors in order and the header, at the start, last.
 class Sink {
@@ -182,85 +170,52 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-// A new file beside the one it is to replace, made with the old file's permissions (or what a
-// new file would get). Removed when it goes without having replaced anything.
+// The system's failure of a write as the storage's own error: the user may not write there, or
+// the write failed.
+StorageError storageError(const std::string& path, const std::system_error& error)
+{
+    const int number = error.code().value();
+    const bool denied = number == EACCES || number == EPERM || number == EROFS;
+    return StorageError(denied ? StorageError::Cause::accessDenied : StorageError::Cause::writeFailed, path,
+                        error.what(), number);
+}
+
+// The new file that replaces the one at path once it is whole (see ReplacingFile), failing with
+// StorageErrors.
 class TempFile {
 public:
-    explicit TempFile(const std::string& path)
-        : m_path(writable(path)),
-          m_folder(folderOf(path)),
-          m_temp(m_folder + "/." + nameOf(path) + ".XXXXXX"),
-          m_fd(::mkostemp(m_temp.data(), O_CLOEXEC))
-    {
-        if (m_fd.get() < 0)
-            throw failure("cannot write ");
-        m_made = true;
-        struct stat old {};
-        if (::stat(path.c_str(), &old) == 0) {
-            m_mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            m_mode = 0666 & ~mask;
-        }
-    }
-    ~TempFile()
-    {
-        if (m_made)
-            ::unlink(m_temp.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
+    explicit TempFile(const std::string& path) : m_path(path), m_file(make(path)) {}
 
     void writeAt(uint64_t offset, const uint8_t* data, size_t size)
     {
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::pwrite(m_fd.get(), data + done, size - done, static_cast<off_t>(offset + done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw failure("cannot write ");
-            }
-            done += static_cast<size_t>(n);
+        try {
+            m_file->writeAt(offset, data, size);
+        } catch (const std::system_error& e) {
+            throw storageError(m_path, e);
         }
     }
     // Puts the whole file on the disk and renames it over the old one.
-    void replace()
+    std::optional<FileIdentity> replace()
     {
-        if (::fchmod(m_fd.get(), m_mode) != 0 || ::fsync(m_fd.get()) != 0 || ::close(m_fd.release()) != 0)
-            throw failure("cannot write ");
-        if (::rename(m_temp.c_str(), m_path.c_str()) != 0)
-            throw failure("cannot replace ");
-        m_made = false;
-        // The rename reaches the disk with the folder.
-        Fd dir(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.get() >= 0)
-            ::fsync(dir.get());
+        try {
+            return m_file->commit();
+        } catch (const std::system_error& e) {
+            throw storageError(m_path, e);
+        }
     }
 
 private:
-    // A file the user may not write stays as it is, though the folder would let a rename
-    // replace it.
-    static const std::string& writable(const std::string& path)
+    static std::unique_ptr<ReplacingFile> make(const std::string& path)
     {
-        if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-            throw StorageError(StorageError::Cause::accessDenied, path, "cannot write " + path + ": it is read-only",
-                               EACCES);
-        return path;
-    }
-    StorageError failure(const char* what) const
-    {
-        const int error = errno;
-        return StorageError(StorageError::Cause::writeFailed, m_path, what + m_path + ": " + std::strerror(error), error);
+        try {
+            return std::make_unique<ReplacingFile>(path);
+        } catch (const std::system_error& e) {
+            throw storageError(path, e);
+        }
     }
 
     std::string m_path;
-    std::string m_folder;
-    std::string m_temp;
-    Fd m_fd;
-    bool m_made = false;
-    mode_t m_mode = 0;
+    std::unique_ptr<ReplacingFile> m_file;
 };
 
 // The file's bytes in blocks, each announced to the probe with the bytes written before it.
@@ -660,7 +615,8 @@ std::vector<uint8_t> Storage::build(const std::vector<Stream>& streams)
     return sink.take();
 }
 
-void Storage::replaceFile(const std::string& path, std::span<const uint8_t> bytes, const WriteProbe& probe)
+std::optional<FileIdentity> Storage::replaceFile(const std::string& path, std::span<const uint8_t> bytes,
+                                                const WriteProbe& probe)
 {
     TempFile file(path);
     FileSink sink(file, probe);
@@ -668,12 +624,13 @@ void Storage::replaceFile(const std::string& path, std::span<const uint8_t> byte
     sink.flush();
     if (probe)
         probe(sink.written());
-    file.replace();
+    return file.replace();
 }
 
 namespace {
 
-void writeSources(const std::string& path, const std::vector<Source>& sources, const Storage::WriteProbe& probe)
+std::optional<FileIdentity> writeSources(const std::string& path, const std::vector<Source>& sources,
+                                         const Storage::WriteProbe& probe)
 {
     // The container goes straight into the new file: a large document is never held twice.
     TempFile file(path);
@@ -682,20 +639,21 @@ void writeSources(const std::string& path, const std::vector<Source>& sources, c
     sink.flush();
     if (probe)
         probe(sink.written());
-    file.replace();
+    return file.replace();
 }
 
 }  // namespace
 
-void Storage::write(const std::string& path, const std::vector<Stream>& streams, const WriteProbe& probe)
+std::optional<FileIdentity> Storage::write(const std::string& path, const std::vector<Stream>& streams,
+                                          const WriteProbe& probe)
 {
-    writeSources(path, sourcesOf(streams), probe);
+    return writeSources(path, sourcesOf(streams), probe);
 }
 
-void Storage::write(const std::string& path, const std::string& streamName, const StreamWriter& writer,
-                    const WriteProbe& probe)
+std::optional<FileIdentity> Storage::write(const std::string& path, const std::string& streamName,
+                                          const StreamWriter& writer, const WriteProbe& probe)
 {
-    writeSources(path, {{streamName, writer}}, probe);
+    return writeSources(path, {{streamName, writer}}, probe);
 }
 
 }  // namespace plat

@@ -5,10 +5,12 @@
 #include "platform/storage/StorageError.h"
 
 #include "platform/core/ByteStream.h"
+#include "platform/core/FileIdentity.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,7 +35,9 @@ namespace plat {
 //
 // Writing never touches the file being replaced until the new one is whole: the container is
 // written straight into a temporary file beside the target (the streams are not copied on
-// the way, and a stream given by a writer is never held whole), synced, and renamed over it. A write that fails at any point removes the
+// the way, and a stream given by a writer is never held whole), synced, and renamed over it
+// (see ReplacingFile: links are followed to the file they lead to, and the temporaries of
+// writers that were killed go at the next write). A write that fails at any point removes the
 // temporary file and leaves the old file as it was.
 class PLATSTORAGE_API Storage {
 public:
@@ -68,6 +72,8 @@ public:
     static std::unique_ptr<Storage> open(const std::string& path);
 
     const std::string& path() const { return m_path; }
+    // The file held, as it is now.
+    std::optional<FileIdentity> identity() const { return FileIdentity::ofDescriptor(m_fd); }
     Access access() const { return m_access; }
     Kind kind() const { return m_kind; }
     // The names of the root's streams (and sub-storages), in the directory's order (the
@@ -85,18 +91,18 @@ public:
     // The bytes of a compound file whose root holds the given streams.
     static std::vector<uint8_t> build(const std::vector<Stream>& streams);
     // Replaces (or creates) the file at path with the bytes, through a temporary file beside
-    // it. Throws StorageError (accessDenied for a file the user may not write, writeFailed) or
-    // the probe's exception; the old file stays whole.
-    static void replaceFile(const std::string& path, std::span<const uint8_t> bytes,
-                            const WriteProbe& probe = {});
+    // it; what the file written is. Throws StorageError (accessDenied for a file or folder the
+    // user may not write, writeFailed) or the probe's exception; the old file stays whole.
+    static std::optional<FileIdentity> replaceFile(const std::string& path, std::span<const uint8_t> bytes,
+                                                   const WriteProbe& probe = {});
     // What build() makes, written as replaceFile() writes (the probe sees each block).
-    static void write(const std::string& path, const std::vector<Stream>& streams,
-                      const WriteProbe& probe = {});
+    static std::optional<FileIdentity> write(const std::string& path, const std::vector<Stream>& streams,
+                                             const WriteProbe& probe = {});
     // A file of one stream, written as write() does, whose bytes the writer makes on the way:
     // they go to the file in blocks as they come and are never gathered whole. The file's
     // bytes are those of write() with the same stream.
-    static void write(const std::string& path, const std::string& streamName, const StreamWriter& writer,
-                      const WriteProbe& probe = {});
+    static std::optional<FileIdentity> write(const std::string& path, const std::string& streamName,
+                                             const StreamWriter& writer, const WriteProbe& probe = {});
 
 private:
     struct Entry {

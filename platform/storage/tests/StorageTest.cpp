@@ -1,5 +1,8 @@
 #include "platform/storage/Storage.h"
 
+#include "platform/core/FileIdentity.h"
+#include "platform/core/ReplacingFile.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <csignal>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,8 +73,37 @@ protected:
         return names;
     }
 
+    // The hidden entries of the folder: temporaries of writes that did not end.
+    std::vector<std::string> hidden() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : entries())
+            if (name.front() == '.')
+                names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     fs::path m_dir;
 };
+
+// A child process that writes next over path and is killed by the system once written bytes
+// are written.
+void killedWhileWriting(const std::string& path, const std::vector<uint8_t>& next, uint64_t killAt)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Storage::replaceFile(path, next, [killAt](uint64_t written) {
+            if (written >= killAt)
+                ::kill(::getpid(), SIGKILL);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at " << killAt;
+}
 
 TEST_F(StorageTest, StreamsRoundTripWhateverTheirSize)
 {
@@ -298,6 +332,135 @@ TEST_F(StorageTest, AProcessKilledWhileSavingLeavesTheOldFileByteIdentical)
         EXPECT_EQ(WEXITSTATUS(status), 3);
         EXPECT_EQ(readFile(path), old) << "killed at " << killAt;
     }
+}
+
+TEST_F(StorageTest, TemporariesOfKilledWritesGoAtTheNextWriteAndOneUnderWayStays)
+{
+    const std::string path = file("doc.kvd");
+    Storage::write(path, {{"Contents", pattern(300, 1)}});
+    const std::vector<uint8_t> next = Storage::build({{"Contents", pattern(150000, 2)}});
+
+    // A write of another process, paused with its temporary half written.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // Ends when the test does, whatever the test's end.
+        ::close(ready[0]);
+        ::close(go[1]);
+        bool paused = false;
+        Storage::replaceFile(path, next, [&](uint64_t written) {
+            if (written == 0 || paused)
+                return;
+            paused = true;
+            char c = 'r';
+            if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+                ::_exit(2);
+        });
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const std::vector<std::string> live = hidden();
+    ASSERT_EQ(live.size(), 1u);
+
+    // Writes killed before their first block, in the middle and with every byte written: each
+    // leaves its temporary, which the next write of the same file removes.
+    for (uint64_t killAt : {uint64_t(0), uint64_t(1) << 16, uint64_t(next.size())})
+        killedWhileWriting(path, next, killAt);
+    killedWhileWriting(file("other.kvd"), next, 0);
+    // Another program's temporary named after the document is none of this program's.
+    writeFile(m_dir / ".doc.kvd.Ab12Cd", pattern(10, 3));
+    const std::string otherPrefix = fs::path(plat::ReplacingFile::temporaryPrefix(file("other.kvd"))).filename();
+    std::vector<std::string> kept;
+    for (const std::string& name : hidden()) {
+        if (name == live.front() || name == ".doc.kvd.Ab12Cd" || name.starts_with(otherPrefix))
+            kept.push_back(name);
+    }
+    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_EQ(hidden().size(), 4u) << "the last killed write of the document left its temporary";
+
+    // The next write of the document removes that, and only that.
+    Storage::write(path, {{"Contents", pattern(500, 4)}});
+    EXPECT_EQ(Storage::open(path)->readStream("Contents"), pattern(500, 4));
+    EXPECT_EQ(hidden(), kept) << "the live writer's, the other file's and the foreign temporary stay";
+
+    // The paused write ends as it would have, and the other file's next write cleans up after it.
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(ready[0]);
+    ::close(go[1]);
+    EXPECT_EQ(readFile(path), next);
+    Storage::write(file("other.kvd"), {{"Contents", pattern(10, 5)}});
+    EXPECT_EQ(hidden(), std::vector<std::string>{".doc.kvd.Ab12Cd"});
+}
+
+TEST_F(StorageTest, EveryNameAFolderTakesIsWrittenAndReplaced)
+{
+    for (const size_t length : {size_t(1), size_t(100), size_t(247), size_t(248), size_t(251), size_t(255)}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length, 'n');
+        const std::string path = file(name.c_str());
+        Storage::write(path, {{"Contents", pattern(100, 1)}});
+        Storage::write(path, {{"Contents", pattern(200, 2)}});
+        EXPECT_EQ(Storage::open(path)->readStream("Contents"), pattern(200, 2));
+        EXPECT_EQ(entries(), std::vector<std::string>{name});
+        fs::remove(path);
+    }
+}
+
+TEST_F(StorageTest, AWriteThroughLinksReplacesTheFileAtTheEndAndKeepsEveryLink)
+{
+    fs::create_directories(m_dir / "music" / "deep");
+    const fs::path real = m_dir / "music" / "real.kvd";
+    Storage::write(real.string(), {{"Contents", pattern(100, 1)}});
+    // A link to a link to the file, one relative and one absolute.
+    fs::create_symlink("music/real.kvd", m_dir / "middle.kvd");
+    fs::create_symlink(m_dir / "middle.kvd", m_dir / "first.kvd");
+    // ".." after a linked folder leads where the system says, not where the text seems to.
+    fs::create_symlink("music/deep", m_dir / "deeplink");
+    fs::create_symlink("deeplink/../up.kvd", m_dir / "up.kvd");
+    // A chain whose end is not there yet, and one that never ends.
+    fs::create_symlink("music/later.kvd", m_dir / "later.kvd");
+    fs::create_symlink("loop-b.kvd", m_dir / "loop-a.kvd");
+    fs::create_symlink("loop-a.kvd", m_dir / "loop-b.kvd");
+
+    Storage::write(file("first.kvd"), {{"Contents", pattern(200, 2)}});
+    EXPECT_EQ(Storage::open(real.string())->readStream("Contents"), pattern(200, 2));
+    Storage::write(file("up.kvd"), {{"Contents", pattern(300, 3)}});
+    EXPECT_EQ(Storage::open((m_dir / "music" / "up.kvd").string())->readStream("Contents"), pattern(300, 3));
+    Storage::write(file("later.kvd"), {{"Contents", pattern(400, 4)}});
+    EXPECT_EQ(Storage::open((m_dir / "music" / "later.kvd").string())->readStream("Contents"), pattern(400, 4));
+    try {
+        Storage::write(file("loop-a.kvd"), {{"Contents", pattern(10, 5)}});
+        FAIL() << "a loop of links was written through";
+    } catch (const StorageError& e) {
+        EXPECT_EQ(e.error(), ELOOP);
+    }
+    for (const char* link : {"first.kvd", "middle.kvd", "deeplink", "up.kvd", "later.kvd", "loop-a.kvd", "loop-b.kvd"})
+        EXPECT_TRUE(fs::is_symlink(m_dir / link)) << link;
+    EXPECT_TRUE(hidden().empty());
+    EXPECT_EQ(fs::directory_iterator(m_dir / "music" / "deep"), fs::directory_iterator());
+}
+
+TEST_F(StorageTest, AWriteSaysWhatItWroteAndAnOpenStorageWhatItHolds)
+{
+    const std::string path = file("doc.kvd");
+    const std::optional<plat::FileIdentity> written = Storage::write(path, {{"Contents", pattern(100, 1)}});
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written, plat::FileIdentity::of(path));
+    auto storage = Storage::open(path);
+    EXPECT_EQ(storage->identity(), written);
+    // Another program writing into the held file changes what it is.
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+    EXPECT_NE(storage->identity(), written);
+    EXPECT_TRUE(storage->identity()->sameFile(*written));
 }
 
 TEST_F(StorageTest, ANewFileKeepsTheOldFilesPermissions)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/core/PlatCoreExport.h"
+
+#include "platform/core/FileIdentity.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace plat {
+
+// A new file that takes the place of the one a path names only once it is whole: it is written
+// into a temporary file beside the target, put on the disk and renamed over it. Until then the
+// target is untouched; a temporary that goes without having replaced anything is removed.
+//
+// The target is the file at the end of the path's chain of symbolic links, so a save through
+// links replaces that file and leaves every link as it was.
+//
+// A temporary is named ".quavix-<16 hex digits>-<6 characters>", the digits a hash of the
+// target's name: the name is as long whatever the target's is, so every name a folder takes can
+// be replaced, and the hash tells which target a temporary was made for. Its writer holds it
+// under an exclusive flock from its making until it has replaced the target. A temporary that
+// nobody holds was left by a writer that ended in the middle (killed, or the machine went
+// down): removeStale() removes those, and leaves alone the one another process is writing.
+//
+// Failures throw std::system_error with the system's error number.
+class PLATCORE_API ReplacingFile {
+public:
+    // Makes the temporary beside the file path stands for, once the stale temporaries of that
+    // file are gone. A file that is there and that the user may not write is refused with
+    // EACCES, though the folder would let a rename replace it.
+    explicit ReplacingFile(const std::string& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // The file to be replaced, links followed.
+    const std::string& target() const { return m_target; }
+    const std::string& temporaryPath() const { return m_temporary; }
+
+    void writeAt(uint64_t offset, const void* data, size_t size);
+    // Puts the whole file on the disk and renames it over the target; what the target is then.
+    std::optional<FileIdentity> commit();
+
+    // The file at the end of path's chain of symbolic links (path itself when it is no link),
+    // whether or not that file is there yet. Throws std::system_error (ELOOP) for a chain that
+    // does not end.
+    static std::string finalTarget(const std::string& path);
+    // What the path of every temporary made for the file at path begins with.
+    static std::string temporaryPrefix(const std::string& path);
+    // Removes the temporaries of the file at path that no writer holds any more.
+    static void removeStale(const std::string& path);
+
+private:
+    std::string m_target;
+    std::string m_folder;
+    std::string m_temporary;
+    int m_fd = -1;
+    bool m_replaced = false;
+};
+
+}  // namespace plat
