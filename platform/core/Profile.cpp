@@ -259,6 +259,8 @@ struct Profile::Store {
     bool unwritten = false;
     // Set while the file must not be written: it could not be read, nor set aside.
     bool refused = false;
+    // Whether the file was found writable since it was opened.
+    bool writableSeen = false;
     // The path open() works out on every call, kept so that working it out allocates nothing.
     std::string wanted;
 
@@ -315,6 +317,7 @@ struct Profile::Store {
         names.reset();
         path = file;
         refused = false;
+        writableSeen = false;
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0) {
             if (!S_ISREG(info.st_mode))
@@ -457,8 +460,11 @@ struct Profile::Store {
 
     bool writable()
     {
-        if (!refused && settings->isWritable())
+        // Once the file could be written, a write that fails later shows when it is synced.
+        if (!refused && (writableSeen || settings->isWritable())) {
+            writableSeen = true;
             return true;
+        }
         noteUnsaved();
         return false;
     }
