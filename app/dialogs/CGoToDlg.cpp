@@ -13,6 +13,7 @@
 #include "notabase/prefs/Preferences.h"
 #include "notabase/score/ECConductor.h"
 #include "notabase/states/SCTime.h"
+#include "platform/core/Profile.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/ui/dialog/ChoiceKeeper.h"
 #include "platform/ui/dialog/ItemId.h"
@@ -132,6 +133,7 @@ CGoToDlg::CGoToDlg(ECPerformance* performance, const MCTime& time, QWidget* pare
 
 CGoToDlg::~CGoToDlg()
 {
+    const plat::Profile::Batch batch;
     SaveIntPreference(kSection, "ShowMarkers", m_showMarkers);
     SaveIntPreference(kSection, "ShowRehearsal", m_showRehearsal);
     SaveIntPreference(kSection, "ShowText", m_showText);

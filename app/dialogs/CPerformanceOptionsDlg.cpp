@@ -11,6 +11,7 @@
 #include "notabase/performance/ECPerformance.h"
 #include "notabase/prefs/Preferences.h"
 #include "notabase/score/ECConductor.h"
+#include "platform/core/Profile.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/ui/dialog/ItemId.h"
 #include "platform/ui/dialog/ModalHooks.h"
@@ -344,6 +345,7 @@ void CPerformanceOptionsDlg::accept()
 
 void CPerformanceOptionsDlg::write()
 {
+    const plat::Profile::Batch batch;
     if (!m_sequence)
         return;
     m_sequence->EnableAutoRewind(m_autoRewind);

@@ -318,6 +318,7 @@ void CMainFrame::RestoreLayout()
 
 void CMainFrame::SaveLayout()
 {
+    const plat::Profile::Batch batch;
     plat::WindowPlacement placement;
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     placement.normalPosition = {normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1};

@@ -2,6 +2,7 @@
 
 #include "interface/controls/MCTimeEdit.h"
 #include "notabase/prefs/Preferences.h"
+#include "platform/core/Profile.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -66,6 +67,7 @@ CTimeDisplay::CTimeDisplay(QWidget* parent) : QWidget(parent)
 
 CTimeDisplay::~CTimeDisplay()
 {
+    const plat::Profile::Batch batch;
     SaveIntPreference(kSection, "Background Color", int(m_background));
     SaveIntPreference(kSection, "Time Color", int(m_timeColor));
     SaveIntPreference(kSection, "Units Color", int(m_unitsColor));

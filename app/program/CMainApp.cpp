@@ -222,6 +222,7 @@ bool CMainApp::InitInstance()
     }
     m_queueDelivery = std::make_unique<plat::ui::EventLoop::QueueDelivery>();
     InstallMessageBoxes();
+    plat::Profile::reportProblems();
     // There are no help files: a help request shows the status text of its context.
     plat::ui::ModalHooks::Hooks help;
     help.help = [this](const std::string& text) {

@@ -27,6 +27,7 @@
 #include "notabase/score/ECConductor.h"
 #include "notabase/score/ECStaff.h"
 #include "notabase/values/MCVoiceTrack.h"
+#include "platform/core/Profile.h"
 #include "platform/ui/dialog/ItemId.h"
 #include "sequencer/commands/CCEditPatch.h"
 #include "sequencer/data/DCsqStaff.h"
@@ -266,6 +267,7 @@ void PCsqStaffInstrument::PostNcDestroy()
 
 void PCsqStaffInstrument::SaveOptions() const
 {
+    const plat::Profile::Batch batch;
     SaveIntPreference(kPrefs, "Audition", HasFlag(flagAudition) ? 1 : 0);
     SaveIntPreference(kPrefs, "Expanded", HasFlag(flagExpandAll) ? 1 : 0);
     SaveIntPreference(kPrefs, "Style", m_tree->GetDisplayStyle());

@@ -6,6 +6,7 @@
 #include "interface/pickers/MCPianoCtrlMedia.h"
 
 #include "notabase/prefs/Preferences.h"
+#include "platform/core/Profile.h"
 #include "platform/ui/dialog/ItemId.h"
 
 #include <QDialogButtonBox>
@@ -75,6 +76,7 @@ MCAuditionWnd::MCAuditionWnd(QWidget* parent)
 
 MCAuditionWnd::~MCAuditionWnd()
 {
+    const plat::Profile::Batch batch;
     SaveIntPreference(kSection, "Advanced", m_advanced ? 1 : 0);
     SaveIntPreference(kSection, "Velocity", m_velocity);
     SaveIntPreference(kSection, "LowNote", m_low);

@@ -3,6 +3,7 @@
 #include "notabase/prefs/Preferences.h"
 #include "notabase/states/MCStateMgr.h"
 #include "notabase/states/SCPrefs.h"
+#include "platform/core/Profile.h"
 #include "platform/ui/dialog/ItemId.h"
 
 #include <QCheckBox>
@@ -113,6 +114,7 @@ void MCQuantizationDlg::accept()
 {
     if (!updateData(true))
         return;
+    const plat::Profile::Batch batch;
     SaveIntPreference(kSection, "Quantization Division 1", m_primary);
     SaveIntPreference(kSection, "Quantization Division 2", m_secondary);
     SaveIntPreference(kSection, "Quantization Mode", m_mode);

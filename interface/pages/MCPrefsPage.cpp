@@ -1,6 +1,7 @@
 #include "interface/pages/MCPrefsPage.h"
 
 #include "interface/views/ToolTipProtocol.h"
+#include "platform/core/Profile.h"
 
 
 PLAT_IMPLEMENT_DYNCREATE(MCPrefsPage, plat::Object)
@@ -9,6 +10,7 @@ MCPrefsPage::MCPrefsPage(QWidget* parent) : plat::ui::PropertyPage(parent) {}
 
 void MCPrefsPage::OnOK()
 {
+    const plat::Profile::Batch batch;
     SavePrefs();
     setModified(false);
 }

@@ -6,6 +6,7 @@
 #include "interface/core/MCRegistry.h"
 
 #include "notabase/names/DisplayNames.h"
+#include "platform/core/Profile.h"
 #include "platform/core/Strings.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ void MCChordList::RefreshChoices()
 
 void MCChordList::AddDefaultChoices()
 {
+    const plat::Profile::Batch batch;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MCProgressBegin("Initializing Chord Choices...", 0, 6);
     for (int type = 0; type < kDefaultCount; ++type) {
@@ -64,6 +66,7 @@ void MCChordList::AddDefaultChoices()
 
 void MCChordList::AddChoice(const std::string& name, const std::string& quality, int type)
 {
+    const plat::Profile::Batch batch;
     MCRegistry registry;
     registry.DeleteAppKey(keyOf(name).c_str());
     if (registry.CreateAppKey(keyOf(name).c_str())) {

@@ -4,6 +4,7 @@
 #include "interface/core/MCProgress.h"
 #include "interface/core/MCRegistry.h"
 
+#include "platform/core/Profile.h"
 #include "platform/core/Strings.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ void MCIntervalBox::RefreshChoices()
 
 void MCIntervalBox::AddDefaultChoices()
 {
+    const plat::Profile::Batch batch;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MCProgressBegin("Initializing Interval Choices...", 0, 5);
     for (size_t i = 0; i < std::size(kIntervals); ++i) {
@@ -71,6 +73,7 @@ void MCIntervalBox::AddDefaultChoices()
 
 void MCIntervalBox::AddChoice(const std::string& name, int halfSteps, int octave, int quality, int quantity)
 {
+    const plat::Profile::Batch batch;
     MCRegistry registry;
     registry.DeleteAppKey(keyOf(name).c_str());
     if (registry.CreateAppKey(keyOf(name).c_str())) {

@@ -2,6 +2,7 @@
 
 #include "interface/core/MCRegistry.h"
 
+#include "platform/core/Profile.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -35,6 +36,7 @@ void MCPartBox::RefreshParts()
 
 void MCPartBox::AddDefaultParts()
 {
+    const plat::Profile::Batch batch;
     AddPart("<Default>", 0, 0, 0, 0, 0, 0);
     AddPart("Piano", 1, 0, 0, 0, 0, 0);
     AddPart("Bass", 0, 5, 0, 0, 0, 32);
@@ -45,6 +47,7 @@ void MCPartBox::AddDefaultParts()
 
 void MCPartBox::AddPart(const std::string& name, int staff, int clef, int sharps, int flats, int mode, int instrument)
 {
+    const plat::Profile::Batch batch;
     MCRegistry registry;
     registry.DeleteAppKey(keyOf(name).c_str());
     if (registry.CreateAppKey(keyOf(name).c_str())) {

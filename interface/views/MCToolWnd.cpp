@@ -2,6 +2,7 @@
 
 #include "interface/views/ToolTipProtocol.h"
 #include "notabase/prefs/Preferences.h"
+#include "platform/core/Profile.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/dialog/ItemId.h"
 #include "platform/ui/dialog/ModalHooks.h"
@@ -147,6 +148,7 @@ void MCToolWnd::SavePrefs(const char* section) const
 {
     if (!isFloating())
         return;
+    const plat::Profile::Batch batch;
     const QPoint at = frameGeometry().topLeft();
     SaveIntPreference(section, "x", at.x());
     SaveIntPreference(section, "y", at.y());

@@ -28,6 +28,7 @@
 #include "notabase/states/SCCommand.h"
 #include "notabase/states/SCPrefs.h"
 #include "notabase/states/SCSelection.h"
+#include "platform/core/Profile.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/dialog/ModalHooks.h"
@@ -235,6 +236,7 @@ void CMixerWnd::LoadPrefs(const char* section)
 
 void CMixerWnd::SavePrefs(const char* section) const
 {
+    const plat::Profile::Batch batch;
     SaveIntPreference(section, "Layout", s_nMixerMode);
     SaveIntPreference(section, "FloatWidth", m_floatWidth);
 }

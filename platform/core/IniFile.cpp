@@ -15,9 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace plat {
 
@@ -314,13 +316,143 @@ struct Identity {
     }
 };
 
-// Adds a name unless the list has it already, in any case.
-void addName(std::vector<std::string>& names, std::string name)
+// A file's lines as read, with what reads find in them. Every object on the file shares one
+// while the file is unchanged, so that objects made one after another read it once.
+struct Text {
+    Identity identity;
+    std::string content;  // the file's bytes
+    std::string bom;
+    std::vector<Line> lines;
+    bool utf8File = false;  // a UTF-8 file with non-ASCII text
+    std::string lineEnd = "\n";
+    // The header line of the first section of each name, by folded name.
+    std::unordered_map<std::string, size_t> sectionIndex;
+
+    // A section's keys as reads find them: the line of the first key of each name, in file
+    // order and by folded name. Made when the section is first read, so that listing its keys
+    // and reading each of their values reads its lines once.
+    struct SectionKeys {
+        std::vector<size_t> lines;
+        std::unordered_map<std::string, size_t> byName;
+    };
+    // By header line.
+    std::unordered_map<size_t, SectionKeys> keyIndex;
+
+    bool load(std::string bytes)
+    {
+        content = std::move(bytes);
+        std::string_view rest = content;
+        if (rest.starts_with(kUtf8Bom)) {
+            bom = kUtf8Bom;
+            rest.remove_prefix(kUtf8Bom.size());
+        }
+        utf8File = !bom.empty() || (!isAscii(rest) && isValidUtf8(rest));
+        lineEnd.clear();
+        lines.reserve(std::min(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')), IniFile::kMaxLines) + 1);
+        while (!rest.empty()) {
+            const size_t newline = rest.find('\n');
+            if (newline == std::string_view::npos) {
+                lines.push_back({std::string(rest), ""});
+                break;
+            }
+            const bool crlf = newline > 0 && rest[newline - 1] == '\r';
+            const size_t textLength = crlf ? newline - 1 : newline;
+            lines.push_back({std::string(rest.substr(0, textLength)), crlf ? "\r\n" : "\n"});
+            if (lineEnd.empty())
+                lineEnd = lines.back().end;
+            rest.remove_prefix(newline + 1);
+            if (lines.size() > IniFile::kMaxLines)
+                return false;
+        }
+        if (lineEnd.empty())
+            lineEnd = "\n";
+        reindex();
+        return true;
+    }
+
+    void reindex()
+    {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Parsed parsed = parse(lines[i].text);
+            if (parsed.kind == Kind::section)
+                sectionIndex.try_emplace(foldCase(decode(lines[i], parsed.name)), i);
+        }
+    }
+
+    // The section's header line, or lines.size().
+    size_t section(std::string_view name) const
+    {
+        const auto found = sectionIndex.find(foldCase(std::string(name)));
+        return found == sectionIndex.end() ? lines.size() : found->second;
+    }
+
+    const SectionKeys& keysOf(size_t header)
+    {
+        const auto [found, added] = keyIndex.try_emplace(header);
+        SectionKeys& keys = found->second;
+        if (!added)
+            return keys;
+        for (size_t i = header + 1; i < lines.size(); ++i) {
+            const Parsed parsed = parse(lines[i].text);
+            if (parsed.kind == Kind::section)
+                break;
+            if (parsed.kind == Kind::key && keys.byName.try_emplace(foldCase(decode(lines[i], parsed.name)), i).second)
+                keys.lines.push_back(i);
+        }
+        return keys;
+    }
+
+    std::optional<std::string> value(std::string_view sectionName, std::string_view key)
+    {
+        const size_t header = section(sectionName);
+        if (header == lines.size())
+            return std::nullopt;
+        const SectionKeys& keys = keysOf(header);
+        const auto line = keys.byName.find(foldCase(std::string(key)));
+        if (line == keys.byName.end())
+            return std::nullopt;
+        return decode(lines[line->second], parse(lines[line->second].text).value);
+    }
+};
+
+// The texts of the files read or written last, by path, the newest last; guarded by
+// fileMutex(). A few, and only small ones, are kept.
+struct RecentTexts {
+    std::vector<std::pair<std::string, std::shared_ptr<Text>>> texts;
+    // The bytes read last when they were a text kept already: their storage serves the next read.
+    std::string scratch;
+};
+
+RecentTexts& recent()
 {
-    for (const std::string& known : names)
-        if (equalsNoCase(known, name))
-            return;
-    names.push_back(std::move(name));
+    static RecentTexts instance;
+    return instance;
+}
+
+constexpr size_t kRecentTexts = 8;
+constexpr size_t kRecentBytes = 16 * 1024 * 1024;
+
+std::shared_ptr<Text> recentText(const std::string& path)
+{
+    for (const auto& [known, text] : recent().texts) {
+        if (known == path)
+            return text;
+    }
+    return nullptr;
+}
+
+void keepText(const std::string& path, std::shared_ptr<Text> text)
+{
+    auto& texts = recent().texts;
+    std::erase_if(texts, [&path](const auto& entry) { return entry.first == path; });
+    texts.emplace_back(path, std::move(text));
+    size_t bytes = 0;
+    for (const auto& entry : texts)
+        bytes += entry.second->content.size();
+    while (texts.size() > 1 && (texts.size() > kRecentTexts || bytes > kRecentBytes)) {
+        bytes -= texts.front().second->content.size();
+        texts.erase(texts.begin());
+    }
 }
 
 }  // namespace
@@ -333,13 +465,7 @@ struct IniFile::State {
     std::string resolved;
     bool present = false;
     bool readable = true;
-    Identity identity;
-    std::string bom;
-    std::vector<Line> lines;
-    bool utf8File = false;   // a UTF-8 file with non-ASCII text
-    std::string lineEnd = "\n";
-    // The header line of the first section of each name, by folded name.
-    std::unordered_map<std::string, size_t> sectionIndex;
+    std::shared_ptr<Text> text = std::make_shared<Text>();
 
     std::string resolve() const
     {
@@ -359,39 +485,33 @@ struct IniFile::State {
 
     void forget(bool canRead)
     {
+        if (present || !text->lines.empty())
+            text = std::make_shared<Text>();
         present = false;
         readable = canRead;
-        identity = {};
-        bom.clear();
-        lines.clear();
-        utf8File = false;
-        lineEnd = "\n";
-        sectionIndex.clear();
-    }
-
-    void reindex()
-    {
-        sectionIndex.clear();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const Parsed parsed = parse(lines[i].text);
-            if (parsed.kind == Kind::section)
-                sectionIndex.try_emplace(foldCase(decode(lines[i], parsed.name)), i);
-        }
     }
 
     void refresh()
     {
-        const std::string path = resolve();
+        // The file of the exact name is looked at first: a read costs one look at the disk.
+        std::string path = requested;
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
-            const bool missing = errno == ENOENT || errno == ENOTDIR;
+        int error = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            if (std::string other = resolve(); other != requested) {
+                path = std::move(other);
+                error = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+            }
+        }
+        if (error != 0) {
+            const bool missing = error == ENOENT || error == ENOTDIR;
             if (!missing)
-                trace("IniFile: cannot read %s: %s", path.c_str(), std::strerror(errno));
+                trace("IniFile: cannot read %s: %s", path.c_str(), std::strerror(error));
             resolved = path;
             forget(missing);
             return;
         }
-        if (present && path == resolved && Identity::of(st) == identity)
+        if (present && path == resolved && Identity::of(st) == text->identity)
             return;
         resolved = path;
         if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxFileSize) {
@@ -399,79 +519,64 @@ struct IniFile::State {
             forget(false);
             return;
         }
-        std::string content;
+        std::string& content = recent().scratch;
         if (!readFile(path, content, st)) {
             trace("IniFile: cannot read %s: %s", path.c_str(), std::strerror(errno));
             forget(false);
             return;
         }
-        if (!load(content)) {
+        present = true;
+        readable = true;
+        // The same bytes as another object read need not be taken apart again.
+        if (std::shared_ptr<Text> known = recentText(path); known && known->content == content) {
+            known->identity = Identity::of(st);
+            text = std::move(known);
+            return;
+        }
+        auto read = std::make_shared<Text>();
+        if (!read->load(std::exchange(content, std::string()))) {
             trace("IniFile: %s has more than %zu lines", path.c_str(), kMaxLines);
             forget(false);
             return;
         }
-        present = true;
-        readable = true;
-        identity = Identity::of(st);
+        read->identity = Identity::of(st);
+        text = read;
+        keepText(path, std::move(read));
     }
 
+    // The file's bytes into content, read straight into its storage.
     static bool readFile(const std::string& path, std::string& content, struct stat& st)
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
         bool ok = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) <= kMaxFileSize;
-        char buffer[65536];
+        // One byte more than the file holds tells that it grew while it was read.
+        content.resize(ok ? static_cast<size_t>(st.st_size) + 1 : 0);
+        size_t length = 0;
         while (ok) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (length == content.size()) {
+                ok = content.size() <= kMaxFileSize;
+                content.resize(std::min(content.size() * 2, kMaxFileSize + 1));
+                continue;
+            }
+            const ssize_t got = ::read(fd, content.data() + length, content.size() - length);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0) {
                 ok = got == 0;
                 break;
             }
-            content.append(buffer, static_cast<size_t>(got));
-            // The file may grow while it is read.
-            ok = content.size() <= kMaxFileSize;
+            length += static_cast<size_t>(got);
         }
         ::close(fd);
+        content.resize(length);
         return ok;
-    }
-
-    bool load(std::string_view content)
-    {
-        bom.clear();
-        lines.clear();
-        if (content.starts_with(kUtf8Bom)) {
-            bom = kUtf8Bom;
-            content.remove_prefix(kUtf8Bom.size());
-        }
-        utf8File = !bom.empty() || (!isAscii(content) && isValidUtf8(content));
-        lineEnd.clear();
-        while (!content.empty()) {
-            const size_t newline = content.find('\n');
-            if (newline == std::string_view::npos) {
-                lines.push_back({std::string(content), ""});
-                break;
-            }
-            const bool crlf = newline > 0 && content[newline - 1] == '\r';
-            const size_t textLength = crlf ? newline - 1 : newline;
-            lines.push_back({std::string(content.substr(0, textLength)), crlf ? "\r\n" : "\n"});
-            if (lineEnd.empty())
-                lineEnd = lines.back().end;
-            content.remove_prefix(newline + 1);
-            if (lines.size() > kMaxLines)
-                return false;
-        }
-        if (lineEnd.empty())
-            lineEnd = "\n";
-        reindex();
-        return true;
     }
 
     std::string serialize(const std::vector<Line>& from) const
     {
-        std::string out = bom;
+        std::string out = text->bom;
         for (const Line& line : from) {
             out += line.text;
             out += line.end;
@@ -481,13 +586,13 @@ struct IniFile::State {
 
     // The bytes to store for a UTF-8 text. Windows-1252 keeps old files in their encoding,
     // unless the bytes would also read as UTF-8 and so come back as another text.
-    std::string encode(std::string_view text) const
+    std::string encode(std::string_view value) const
     {
-        if (isAscii(text) || utf8File)
-            return std::string(text);
-        if (std::optional<std::string> legacy = utf8ToCp1252(text); legacy && !isValidUtf8(*legacy))
+        if (isAscii(value) || text->utf8File)
+            return std::string(value);
+        if (std::optional<std::string> legacy = utf8ToCp1252(value); legacy && !isValidUtf8(*legacy))
             return *legacy;
-        return std::string(text);
+        return std::string(value);
     }
 
     // Replaces the file with the new lines, atomically; on failure the file and the lines
@@ -497,7 +602,7 @@ struct IniFile::State {
         if (!readable)
             return false;
         const std::string content = serialize(updated);
-        if (present && content == serialize(lines))
+        if (present && content == text->content)
             return true;
         if (content.size() > kMaxFileSize || updated.size() > kMaxLines) {
             trace("IniFile: %s would grow beyond a profile file's size", resolved.c_str());
@@ -523,14 +628,20 @@ struct IniFile::State {
             ::unlink(temporary.c_str());
             return false;
         }
-        lines = std::move(updated);
-        reindex();
-        present = true;
+        auto written = std::make_shared<Text>();
+        written->content = content;
+        written->bom = text->bom;
+        written->utf8File = text->utf8File;
+        written->lineEnd = text->lineEnd;
+        written->lines = std::move(updated);
+        written->reindex();
+        text = written;
         struct stat st {};
-        if (::stat(resolved.c_str(), &st) == 0)
-            identity = Identity::of(st);
-        else
-            present = false;
+        present = ::stat(resolved.c_str(), &st) == 0;
+        if (present) {
+            written->identity = Identity::of(st);
+            keepText(resolved, std::move(written));
+        }
         return true;
     }
 
@@ -562,25 +673,6 @@ struct IniFile::State {
         }
         return true;
     }
-
-    // The section's header line, or lines.size().
-    size_t section(std::string_view name) const
-    {
-        const auto found = sectionIndex.find(foldCase(std::string(name)));
-        return found == sectionIndex.end() ? lines.size() : found->second;
-    }
-
-    std::optional<std::string> value(std::string_view sectionName, std::string_view key) const
-    {
-        const size_t header = section(sectionName);
-        if (header == lines.size())
-            return std::nullopt;
-        const size_t end = sectionEnd(lines, header);
-        const size_t line = findKey(lines, header, end, key);
-        if (line == end)
-            return std::nullopt;
-        return decode(lines[line], parse(lines[line].text).value);
-    }
 };
 
 IniFile::IniFile(std::string_view path) : m_state(std::make_unique<State>())
@@ -606,14 +698,14 @@ std::string IniFile::getString(std::string_view section, std::string_view key,
 {
     std::lock_guard lock(fileMutex());
     m_state->refresh();
-    return m_state->value(section, key).value_or(std::string(defaultValue));
+    return m_state->text->value(section, key).value_or(std::string(defaultValue));
 }
 
 int32_t IniFile::getInt(std::string_view section, std::string_view key, int32_t defaultValue) const
 {
     std::lock_guard lock(fileMutex());
     m_state->refresh();
-    const std::optional<std::string> text = m_state->value(section, key);
+    const std::optional<std::string> text = m_state->text->value(section, key);
     return text && !text->empty() ? leadingInt(*text) : defaultValue;
 }
 
@@ -621,13 +713,17 @@ std::vector<std::string> IniFile::sections() const
 {
     std::lock_guard lock(fileMutex());
     m_state->refresh();
+    const Text& text = *m_state->text;
+    const std::vector<Line>& lines = text.lines;
     std::vector<std::string> names;
-    for (const Line& line : m_state->lines) {
-        const Parsed parsed = parse(line.text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Parsed parsed = parse(lines[i].text);
         if (parsed.kind != Kind::section)
             continue;
-        std::string name = decode(line, parsed.name);
-        addName(names, std::move(name));
+        std::string name = decode(lines[i], parsed.name);
+        // Only the first section of each name counts.
+        if (text.section(name) == i)
+            names.push_back(std::move(name));
     }
     return names;
 }
@@ -636,19 +732,16 @@ std::vector<std::string> IniFile::keys(std::string_view section) const
 {
     std::lock_guard lock(fileMutex());
     m_state->refresh();
-    const std::vector<Line>& lines = m_state->lines;
+    Text& text = *m_state->text;
+    const std::vector<Line>& lines = text.lines;
     std::vector<std::string> names;
-    const size_t header = m_state->section(section);
+    const size_t header = text.section(section);
     if (header == lines.size())
         return names;
-    const size_t end = sectionEnd(lines, header);
-    for (size_t i = header + 1; i < end; ++i) {
-        const Parsed parsed = parse(lines[i].text);
-        if (parsed.kind != Kind::key)
-            continue;
-        std::string name = decode(lines[i], parsed.name);
-        addName(names, std::move(name));
-    }
+    const Text::SectionKeys& keys = text.keysOf(header);
+    names.reserve(keys.lines.size());
+    for (const size_t line : keys.lines)
+        names.push_back(decode(lines[line], parse(lines[line].text).name));
     return names;
 }
 
@@ -661,9 +754,9 @@ bool IniFile::setString(std::string_view section, std::string_view key, std::str
     state.refresh();
     if (!state.readable)
         return false;
-    std::vector<Line> lines = state.lines;
-    const std::string& end = state.lineEnd;
-    const size_t header = state.section(section);
+    std::vector<Line> lines = state.text->lines;
+    const std::string end = state.text->lineEnd;
+    const size_t header = state.text->section(section);
     if (header == lines.size()) {
         if (!lines.empty()) {
             if (lines.back().end.empty())
@@ -710,8 +803,8 @@ bool IniFile::removeKey(std::string_view section, std::string_view key)
     state.refresh();
     if (!state.readable)
         return false;
-    std::vector<Line> lines = state.lines;
-    const size_t header = state.section(section);
+    std::vector<Line> lines = state.text->lines;
+    const size_t header = state.text->section(section);
     if (header == lines.size())
         return true;
     size_t stop = sectionEnd(lines, header);
@@ -736,7 +829,7 @@ bool IniFile::removeSection(std::string_view section)
     state.refresh();
     if (!state.readable)
         return false;
-    std::vector<Line> lines = state.lines;
+    std::vector<Line> lines = state.text->lines;
     bool removed = false;
     for (size_t header = findSection(lines, section); header < lines.size();
          header = findSection(lines, section, header)) {

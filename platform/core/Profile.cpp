@@ -1,7 +1,10 @@
 #include "platform/core/Profile.h"
 
 #include "platform/core/Paths.h"
+#include "platform/core/SettingsTree.h"
+#include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
+#include "platform/core/UserPrompt.h"
 
 #include <QDir>
 #include <QSettings>
@@ -16,13 +19,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -155,85 +161,6 @@ QString childPath(const QString& group, const QString& child)
     return group.isEmpty() ? child : group + u'/' + child;
 }
 
-// The stored spelling of candidate among names: the exact one when stored, else the first
-// that differs only in case.
-std::optional<QString> storedSpelling(const QStringList& names, const QString& candidate)
-{
-    if (names.contains(candidate))
-        return candidate;
-    for (const QString& n : names) {
-        if (n.compare(candidate, Qt::CaseInsensitive) == 0)
-            return n;
-    }
-    return std::nullopt;
-}
-
-QStringList childGroups(QSettings& settings, const QString& group)
-{
-    if (group.isEmpty())
-        return settings.childGroups();
-    settings.beginGroup(group);
-    QStringList groups = settings.childGroups();
-    settings.endGroup();
-    return groups;
-}
-
-QStringList childKeys(QSettings& settings, const QString& group)
-{
-    if (group.isEmpty())
-        return settings.childKeys();
-    settings.beginGroup(group);
-    QStringList keys = settings.childKeys();
-    settings.endGroup();
-    return keys;
-}
-
-// The group path of the section as stored. A level that does not exist yet keeps the
-// caller's spelling when create is set; otherwise the section is missing.
-std::optional<QString> resolveSection(QSettings& settings, const QStringList& levels, bool create)
-{
-    QString group;
-    for (qsizetype i = 0; i < levels.size(); ++i) {
-        const std::optional<QString> stored = storedSpelling(childGroups(settings, group), levels[i]);
-        if (!stored) {
-            if (!create)
-                return std::nullopt;
-            for (; i < levels.size(); ++i)
-                group = childPath(group, levels[i]);
-            return group;
-        }
-        group = childPath(group, *stored);
-    }
-    return group;
-}
-
-// An existing section as resolveSection() found it: nothing until it is resolved, then the
-// stored group path, or nothing when the section is missing.
-using ResolvedSection = std::optional<std::optional<QString>>;
-
-// The full key of an existing value, or nothing. The section is resolved into resolved when the
-// value is not stored under the caller's spelling, and kept there for the next name.
-std::optional<QString> findValue(QSettings& settings, std::string_view section, std::string_view name,
-                                 ResolvedSection& resolved)
-{
-    const std::optional<QString> key = valueName(name);
-    if (!key)
-        return std::nullopt;
-    const QStringList levels = sectionLevels(section);
-    const QString exact = childPath(levels.join(u'/'), *key);
-    if (settings.contains(exact))
-        return exact;
-    if (!resolved)
-        resolved = resolveSection(settings, levels, false);
-    const std::optional<QString>& group = *resolved;
-    if (!group)
-        return std::nullopt;
-    const std::optional<QString> stored = storedSpelling(childKeys(settings, *group), *key);
-    if (!stored)
-        return std::nullopt;
-    return childPath(*group, *stored);
-}
-
 std::optional<int32_t> parseInt(const QString& text)
 {
     // The text of an integer is short and ASCII, so it is converted on the stack; a character
@@ -293,6 +220,10 @@ bool writesSame(const QVariant& stored, const QVariant& value)
     return false;
 }
 
+// An existing section as the memo found it: nothing until it is looked up, then the stored
+// group path, or nothing when the section is missing.
+using ResolvedSection = std::optional<std::optional<QString>>;
+
 // What tells one version of the file from another: a sync replaces the file, so its inode
 // changes as well as its time and size.
 struct FileStamp {
@@ -323,25 +254,35 @@ struct FileStamp {
 struct Profile::Store {
     std::string path;  // the file that settings was opened on
     std::unique_ptr<QSettings> settings;
-    // The file as settings last read or wrote it; none before it exists.
+    // The file as settings last read or wrote it.
     std::optional<FileStamp> known;
+    // The names settings holds: made when first needed, kept up to date through this
+    // profile's own changes, and dropped whenever settings reads the file anew.
+    std::unique_ptr<SettingsTree> names;
     // Open batches, and whether values were set in them that the file does not hold yet.
     int batches = 0;
     bool unwritten = false;
+    // Set while the file must not be written: it could not be read, nor set aside.
+    bool refused = false;
+    // Whether the file was found writable since it was opened.
+    bool writableSeen = false;
     // The path open() works out on every call, kept so that working it out allocates nothing.
     std::string wanted;
 
-    // What reads found, by section and value name as the caller spelt them: finding a value
-    // without regard to case lists the stored sections level by level, and the program reads
-    // the same few values again and again (each MIDI save reads four). It tells what the
-    // settings object holds, so whatever may change that forgets it: a write, a removal, a
-    // sync (which reads back a file another program changed), reopening. QSettings also shares
-    // a file's contents among all its objects in the process, and any of them reloads them
-    // when the file changed: while the file is not the one last read or written here, reads
-    // go to the settings object alone.
+    // What could not be read or written, to be told once a run: what was noted (by what and
+    // which file) and the messages not yet told. They are told once the program asks for it
+    // (reportProblems), after the call that found them, outside the profile's lock: a message
+    // box runs a loop in which the program reads settings.
+    std::set<std::string> noted;
+    std::vector<UserPrompt::Message> untold;
+    std::atomic<bool> hasUntold{false};
+    bool reporting = false;
+
+    // What reads found, by section and value name as the caller spelt them: the stored key,
+    // or nothing. Dropped when settings reads the file anew or the names stored change.
     struct SectionMemo {
         ResolvedSection group;
-        std::map<std::string, std::optional<QVariant>, std::less<>> values;
+        std::map<std::string, std::optional<QString>, std::less<>> keys;
     };
     std::map<std::string, SectionMemo, std::less<>> memo;
     size_t memoValues = 0;
@@ -358,17 +299,162 @@ struct Profile::Store {
         return *settings;
     }
 
-    void reopen(const std::string& file)
+    SettingsTree& tree()
     {
-        settings.reset();
-        forget();
-        path = file;
+        if (!names)
+            names = std::make_unique<SettingsTree>(settings->allKeys());
+        return *names;
+    }
+
+    void openSettings()
+    {
         settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
         // Every write is synced at once or when its batch ends, so the object needs no event
         // loop. Detached from any thread, it posts no deferred-sync events that a thread
         // without a Qt event loop would never deliver.
         settings->moveToThread(nullptr);
+    }
+
+    void reopen(const std::string& file)
+    {
+        settings.reset();
+        forget();
+        names.reset();
+        path = file;
+        refused = false;
+        writableSeen = false;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0) {
+            if (!S_ISREG(info.st_mode))
+                refuse(plat::format("it is not a file"));
+            else if (static_cast<uint64_t>(info.st_size) > kMaxFileSize)
+                refuse(plat::format("at %.1f MB it is larger than a settings file can be (%zu MB)",
+                                    static_cast<double>(info.st_size) / (1024.0 * 1024.0),
+                                    kMaxFileSize / (1024 * 1024)));
+        }
+        openSettings();
+        // Settings reads a section's lines when it is first used: listing every key reads
+        // them all, so that a line it cannot read shows now.
+        names = std::make_unique<SettingsTree>(settings->allKeys());
+        if (settings->status() == QSettings::FormatError)
+            salvage();
         known = FileStamp::of(path);
+        if (!refused && ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+            noteUnsaved();
+    }
+
+    // The file, which is not read: set aside when it can be, so that a fresh one takes its
+    // place, else left alone and never written.
+    void refuse(const std::string& why)
+    {
+        if (const std::optional<std::string> aside = setAside()) {
+            note("aside", plat::format("The settings file\n%s\nwas not read: %s. It has been kept as\n%s\nand the "
+                                       "settings start afresh.",
+                                       path.c_str(), why.c_str(), aside->c_str()));
+            return;
+        }
+        refused = true;
+        note("refused", plat::format("The settings file\n%s\nwas not read: %s. It cannot be set aside either, so "
+                                     "settings changed now will not be saved.",
+                                     path.c_str(), why.c_str()));
+    }
+
+    // A file settings could not read in full: what it could read is kept, in a new file, and
+    // the damaged one is set aside.
+    void salvage()
+    {
+        names.reset();
+        std::vector<std::pair<QString, QVariant>> readable;
+        for (const QString& key : settings->allKeys()) {
+            if (!key.isEmpty())
+                readable.emplace_back(key, settings->value(key));
+        }
+        settings.reset();
+        const std::optional<std::string> aside = setAside();
+        openSettings();
+        if (!aside) {
+            refused = true;
+            note("refused", plat::format("The settings file\n%s\nis damaged: only part of it could be read. It cannot "
+                                         "be set aside, so settings changed now will not be saved.",
+                                         path.c_str()));
+            return;
+        }
+        for (const auto& [key, value] : readable)
+            settings->setValue(key, value);
+        settings->sync();
+        note("aside", plat::format("The settings file\n%s\nis damaged: only part of it could be read. What could be "
+                                   "read is kept; the file as it was has been kept as\n%s",
+                                   path.c_str(), aside->c_str()));
+        if (settings->status() != QSettings::NoError) {
+            noteUnsaved();
+            openSettings();
+        }
+    }
+
+    // Moves the file to a name of its own beside it, never over another file; the new name,
+    // or nothing when it cannot be moved.
+    std::optional<std::string> setAside() const
+    {
+        for (int n = 1; n <= 100; ++n) {
+            const std::string aside = path + (n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n));
+            if (::link(path.c_str(), aside.c_str()) == 0) {
+                if (::unlink(path.c_str()) == 0)
+                    return aside;
+                ::unlink(aside.c_str());
+                return std::nullopt;
+            }
+            if (errno == EEXIST)
+                continue;
+            // Where a file cannot have a second name (a folder, a file system without
+            // links), it is renamed, as long as nothing has the new name.
+            struct stat info {};
+            if (::lstat(aside.c_str(), &info) == 0)
+                continue;
+            if (errno == ENOENT && ::rename(path.c_str(), aside.c_str()) == 0)
+                return aside;
+            trace("Profile: cannot set %s aside: %s", path.c_str(), std::strerror(errno));
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    void noteUnsaved()
+    {
+        if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+            note("unsaved", plat::format("Settings cannot be saved: the settings file\n%s\nis read-only. Settings "
+                                         "changed now will be lost when the program ends.",
+                                         path.c_str()));
+        else
+            note("unsaved", plat::format("Settings cannot be saved in\n%s\nSettings changed now will be lost when "
+                                         "the program ends.",
+                                         path.c_str()));
+    }
+
+    void note(const std::string& what, std::string text)
+    {
+        if (!noted.insert(what + '\n' + path).second)
+            return;
+        untold.push_back({applicationLocked(), std::move(text), UserPrompt::Buttons::ok, UserPrompt::Icon::warning,
+                          std::nullopt});
+        hasUntold = true;
+    }
+
+    // Tells what was noted, once the program asked for it. The caller does not hold the
+    // profile mutex.
+    void tell()
+    {
+        if (!hasUntold)
+            return;
+        std::vector<UserPrompt::Message> messages;
+        {
+            std::lock_guard lock(config().mutex);
+            if (!reporting)
+                return;
+            messages.swap(untold);
+            hasUntold = false;
+        }
+        for (const UserPrompt::Message& message : messages)
+            UserPrompt::ask(message);
     }
 
     void forget()
@@ -377,38 +463,45 @@ struct Profile::Store {
         memoValues = 0;
     }
 
+    bool writable()
+    {
+        // Once the file could be written, a write that fails later shows when it is synced.
+        if (!refused && (writableSeen || settings->isWritable())) {
+            writableSeen = true;
+            return true;
+        }
+        noteUnsaved();
+        return false;
+    }
+
     // Writes pending changes; on failure drops what could not be written, so reads go on
     // telling what the file holds.
     bool commit()
     {
+        // Settings reads the file anew when another program changed it: what it holds then
+        // is no longer what this profile's changes made it.
+        if (!known || !(*known == FileStamp::of(path))) {
+            forget();
+            names.reset();
+        }
         settings->sync();
-        forget();
-        if (settings->status() == QSettings::NoError) {
+        const QSettings::Status status = settings->status();
+        if (status == QSettings::NoError) {
             known = FileStamp::of(path);
             return true;
         }
         trace("Profile: cannot write %s", path.c_str());
+        // A file damaged by another program is read in part and written over with what was
+        // read and set here; the object keeps its error, so it is opened anew.
+        if (status != QSettings::FormatError)
+            noteUnsaved();
         reopen(path);
-        return false;
+        return status == QSettings::FormatError;
     }
 
-    bool write(std::string_view section, std::string_view name, const QVariant& value)
+    // Sets a value or removes a key, at once or at the end of the batch.
+    bool change()
     {
-        const std::optional<QString> key = valueName(name);
-        if (!key)
-            return false;
-        QSettings& s = open();
-        if (!s.isWritable())
-            return false;
-        const QString group = *resolveSection(s, sectionLevels(section), true);
-        const std::optional<QString> stored = storedSpelling(childKeys(s, group), *key);
-        // Writing what the file already holds needs no sync, as long as nobody else has
-        // replaced the file since it was read.
-        if (stored && writesSame(s.value(childPath(group, *stored)), value) && known &&
-            *known == FileStamp::of(path))
-            return true;
-        s.setValue(childPath(group, stored.value_or(*key)), value);
-        forget();
         if (batches > 0) {
             unwritten = true;
             return true;
@@ -416,10 +509,39 @@ struct Profile::Store {
         return commit();
     }
 
-    void remove(const QString& key)
+    bool write(std::string_view section, std::string_view name, const QVariant& value)
     {
+        const std::optional<QString> name16 = valueName(name);
+        if (!name16)
+            return false;
+        open();
+        if (!writable())
+            return false;
+        const QString group = *tree().group(sectionLevels(section), true);
+        const std::optional<QString> stored = tree().value(group, *name16);
+        // Writing what the file already holds needs no sync, as long as nobody else has
+        // replaced the file since it was read.
+        if (stored && writesSame(settings->value(childPath(group, *stored)), value) && known &&
+            *known == FileStamp::of(path))
+            return true;
+        const QString key = childPath(group, stored.value_or(*name16));
+        settings->setValue(key, value);
+        if (!stored) {
+            // Reads that found nothing may find this value now.
+            tree().add(key);
+            forget();
+        }
+        return change();
+    }
+
+    bool remove(const QString& key)
+    {
+        if (!writable())
+            return false;
         settings->remove(key);
+        tree().remove(key);
         forget();
+        return change();
     }
 
     void endBatch()
@@ -431,30 +553,37 @@ struct Profile::Store {
             commit();
     }
 
-    std::optional<QVariant> read(std::string_view section, std::string_view name)
+    // The stored key of a value, or nothing.
+    std::optional<QString> find(std::string_view section, std::string_view name)
     {
         if (!isValueName(name))
             return std::nullopt;
-        QSettings& s = open();
-        if (!known || !(*known == FileStamp::of(path))) {
-            forget();
-            ResolvedSection resolved;
-            const std::optional<QString> key = findValue(s, section, name, resolved);
-            return key ? std::optional<QVariant>(s.value(*key)) : std::nullopt;
-        }
+        open();
         if (const auto cached = memo.find(section); cached != memo.end()) {
-            if (const auto value = cached->second.values.find(name); value != cached->second.values.end())
-                return value->second;
+            if (const auto key = cached->second.keys.find(name); key != cached->second.keys.end())
+                return key->second;
         }
         if (memoValues >= kMemoLimit)
             forget();
         SectionMemo& entry = memo.try_emplace(std::string(section)).first->second;
-        std::optional<QVariant> value;
-        if (const std::optional<QString> key = findValue(s, section, name, entry.group))
-            value = s.value(*key);
-        entry.values.emplace(std::string(name), value);
+        if (!entry.group)
+            entry.group = tree().group(sectionLevels(section), false);
+        std::optional<QString> key;
+        if (const std::optional<QString>& group = *entry.group) {
+            if (const std::optional<QString> stored = tree().value(*group, *valueName(name)))
+                key = childPath(*group, *stored);
+        }
+        entry.keys.emplace(std::string(name), key);
         ++memoValues;
-        return value;
+        return key;
+    }
+
+    std::optional<QVariant> read(std::string_view section, std::string_view name)
+    {
+        const std::optional<QString> key = find(section, name);
+        if (!key)
+            return std::nullopt;
+        return settings->value(*key);
     }
 };
 
@@ -490,8 +619,12 @@ Profile::Batch::Batch()
 
 Profile::Batch::~Batch()
 {
-    std::lock_guard lock(config().mutex);
-    instance().m_store->endBatch();
+    Store& store = *instance().m_store;
+    {
+        std::lock_guard lock(config().mutex);
+        store.endBatch();
+    }
+    store.tell();
 }
 
 Profile& Profile::instance()
@@ -504,16 +637,36 @@ Profile::Profile() : m_store(std::make_unique<Store>()) {}
 
 Profile::~Profile() = default;
 
+void Profile::reportProblems()
+{
+    Store& store = *instance().m_store;
+    {
+        std::lock_guard lock(config().mutex);
+        store.reporting = true;
+        store.open();
+    }
+    store.tell();
+}
+
 std::string Profile::filePath() const
 {
-    std::lock_guard lock(config().mutex);
-    return m_store->open().fileName().toStdString();
+    std::string path;
+    {
+        std::lock_guard lock(config().mutex);
+        path = m_store->open().fileName().toStdString();
+    }
+    m_store->tell();
+    return path;
 }
 
 std::optional<int32_t> Profile::getInt(std::string_view section, std::string_view name) const
 {
-    std::lock_guard lock(config().mutex);
-    const std::optional<QVariant> value = m_store->read(section, name);
+    std::optional<QVariant> value;
+    {
+        std::lock_guard lock(config().mutex);
+        value = m_store->read(section, name);
+    }
+    m_store->tell();
     if (!value)
         return std::nullopt;
     if (isIntegral(*value)) {
@@ -531,8 +684,12 @@ std::optional<int32_t> Profile::getInt(std::string_view section, std::string_vie
 
 std::optional<std::string> Profile::getString(std::string_view section, std::string_view name) const
 {
-    std::lock_guard lock(config().mutex);
-    const std::optional<QVariant> value = m_store->read(section, name);
+    std::optional<QVariant> value;
+    {
+        std::lock_guard lock(config().mutex);
+        value = m_store->read(section, name);
+    }
+    m_store->tell();
     if (!value)
         return std::nullopt;
     if (value->typeId() == QMetaType::QString || isIntegral(*value))
@@ -547,8 +704,12 @@ std::optional<std::string> Profile::getString(std::string_view section, std::str
 std::optional<std::vector<uint8_t>> Profile::getBinary(std::string_view section,
                                                        std::string_view name) const
 {
-    std::lock_guard lock(config().mutex);
-    const std::optional<QVariant> value = m_store->read(section, name);
+    std::optional<QVariant> value;
+    {
+        std::lock_guard lock(config().mutex);
+        value = m_store->read(section, name);
+    }
+    m_store->tell();
     if (!value || value->typeId() != QMetaType::QByteArray)
         return std::nullopt;
     const QByteArray bytes = value->toByteArray();
@@ -557,91 +718,116 @@ std::optional<std::vector<uint8_t>> Profile::getBinary(std::string_view section,
 
 bool Profile::setInt(std::string_view section, std::string_view name, int32_t value)
 {
-    std::lock_guard lock(config().mutex);
-    return m_store->write(section, name, QVariant(static_cast<int>(value)));
+    bool written = false;
+    {
+        std::lock_guard lock(config().mutex);
+        written = m_store->write(section, name, QVariant(static_cast<int>(value)));
+    }
+    m_store->tell();
+    return written;
 }
 
 bool Profile::setString(std::string_view section, std::string_view name, std::string_view value)
 {
-    std::lock_guard lock(config().mutex);
-    return m_store->write(section, name,
-                          QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    bool written = false;
+    {
+        std::lock_guard lock(config().mutex);
+        written = m_store->write(section, name, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    }
+    m_store->tell();
+    return written;
 }
 
 bool Profile::setBinary(std::string_view section, std::string_view name,
                         const std::vector<uint8_t>& value)
 {
-    std::lock_guard lock(config().mutex);
-    return m_store->write(section, name,
-                          QByteArray(reinterpret_cast<const char*>(value.data()),
-                                     static_cast<qsizetype>(value.size())));
+    bool written = false;
+    {
+        std::lock_guard lock(config().mutex);
+        written = m_store->write(
+            section, name,
+            QByteArray(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size())));
+    }
+    m_store->tell();
+    return written;
 }
 
 bool Profile::contains(std::string_view section, std::string_view name) const
 {
-    std::lock_guard lock(config().mutex);
-    return m_store->read(section, name).has_value();
+    bool found = false;
+    {
+        std::lock_guard lock(config().mutex);
+        found = m_store->find(section, name).has_value();
+    }
+    m_store->tell();
+    return found;
 }
 
 std::vector<std::string> Profile::valueNames(std::string_view section) const
 {
-    std::lock_guard lock(config().mutex);
-    QSettings& s = m_store->open();
     std::vector<std::string> names;
-    if (const std::optional<QString> group = resolveSection(s, sectionLevels(section), false)) {
-        // A file written by hand can hold names no call can reach (empty, or holding a
-        // separator): only the names that read back are listed.
-        for (const QString& key : childKeys(s, *group))
-            if (std::string name = key.toStdString(); valueName(name))
-                names.push_back(std::move(name));
+    {
+        std::lock_guard lock(config().mutex);
+        m_store->open();
+        SettingsTree& tree = m_store->tree();
+        if (const std::optional<QString> group = tree.group(sectionLevels(section), false)) {
+            // A file written by hand can hold names no call can reach (empty, or holding a
+            // separator): only the names that read back are listed.
+            for (const QString& key : tree.valueNames(*group))
+                if (std::string name = key.toStdString(); isValueName(name))
+                    names.push_back(std::move(name));
+        }
     }
+    m_store->tell();
     return names;
 }
 
 std::vector<std::string> Profile::sectionNames(std::string_view section) const
 {
-    std::lock_guard lock(config().mutex);
-    QSettings& s = m_store->open();
     std::vector<std::string> names;
-    if (const std::optional<QString> group = resolveSection(s, sectionLevels(section), false)) {
-        for (const QString& child : childGroups(s, *group))
-            if (std::string name = child.toStdString(); valueName(name))
-                names.push_back(std::move(name));
+    {
+        std::lock_guard lock(config().mutex);
+        m_store->open();
+        SettingsTree& tree = m_store->tree();
+        if (const std::optional<QString> group = tree.group(sectionLevels(section), false)) {
+            for (const QString& child : tree.groupNames(*group))
+                if (std::string name = child.toStdString(); isValueName(name))
+                    names.push_back(std::move(name));
+        }
     }
+    m_store->tell();
     return names;
 }
 
 bool Profile::removeValue(std::string_view section, std::string_view name)
 {
-    std::lock_guard lock(config().mutex);
-    if (!valueName(name))
+    if (!isValueName(name))
         return false;
-    QSettings& s = m_store->open();
-    ResolvedSection resolved;
-    const std::optional<QString> key = findValue(s, section, name, resolved);
-    if (!key)
-        return true;
-    if (!s.isWritable())
-        return false;
-    m_store->remove(*key);
-    return m_store->commit();
+    bool removed = true;
+    {
+        std::lock_guard lock(config().mutex);
+        if (const std::optional<QString> key = m_store->find(section, name))
+            removed = m_store->remove(*key);
+    }
+    m_store->tell();
+    return removed;
 }
 
 bool Profile::removeSection(std::string_view section)
 {
-    std::lock_guard lock(config().mutex);
     const QStringList levels = sectionLevels(section);
     // The top level is not a section one deletes: that would wipe every setting.
     if (levels.isEmpty())
         return false;
-    QSettings& s = m_store->open();
-    const std::optional<QString> group = resolveSection(s, levels, false);
-    if (!group)
-        return true;
-    if (!s.isWritable())
-        return false;
-    m_store->remove(*group);
-    return m_store->commit();
+    bool removed = true;
+    {
+        std::lock_guard lock(config().mutex);
+        m_store->open();
+        if (const std::optional<QString> group = m_store->tree().group(levels, false))
+            removed = m_store->remove(*group);
+    }
+    m_store->tell();
+    return removed;
 }
 
 // ---- One value read, changed and written as one step among processes ----------------------
@@ -704,8 +890,8 @@ bool Profile::updateString(std::string_view section, std::string_view name, cons
     {
         // What other processes wrote meanwhile is read back first.
         std::lock_guard guard(config().mutex);
-        m_store->open().sync();
-        m_store->forget();
+        m_store->open();
+        m_store->commit();
     }
     const std::optional<std::string> stored = getString(section, name);
     const std::optional<std::string> changed = change(stored);

@@ -2,6 +2,7 @@
 
 #include "platform/core/PlatCoreExport.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,13 @@ namespace plat {
 // file as it is (each write is synced to the disk, which is slow), unless the file was
 // replaced since. One Profile serves every thread: all calls are serialised.
 //
+// A settings file that cannot be read (damaged, not a file, or larger than kMaxFileSize) is
+// never written over: it is set aside beside itself ("<file>.damaged", or "-2", "-3", ...
+// after that), keeping what could be read of a damaged file in a new one; when it cannot be
+// set aside, nothing is written to it. What could not be read, and that settings cannot be
+// saved (a read-only file, a failed write), is told to the user once a run: see
+// reportProblems().
+//
 // Which file: setApplication() names it (the program calls it once at start-up; until then
 // the program file's name is used) and setFolder() chooses the base folder (empty: the
 // user's configuration folder, $XDG_CONFIG_HOME or ~/.config). Tests call setFolder() with
@@ -45,6 +53,15 @@ public:
 
     // The profile of the current application and folder.
     static Profile& instance();
+
+    // The largest settings file read, in bytes.
+    static constexpr size_t kMaxFileSize = 4 * 1024 * 1024;
+
+    // Tells the user, through UserPrompt, what was found that could not be read from or
+    // written to the settings file (opening it now if nothing did yet), and from then on tells
+    // it when found, once a run each. The program calls it at start-up, once it can show
+    // messages; until then they wait.
+    static void reportProblems();
 
     Profile(const Profile&) = delete;
     Profile& operator=(const Profile&) = delete;
@@ -61,9 +78,10 @@ public:
     bool setBinary(std::string_view section, std::string_view name,
                    const std::vector<uint8_t>& value);
 
-    // While a batch lives, values set go to the file together when it ends (the outermost
-    // one, when batches nest) rather than each on its own: for storing many values at once.
-    // A setter inside a batch reports false only when the file cannot be written at all.
+    // While a batch lives, values set and removed go to the file together when it ends (the
+    // outermost one, when batches nest) rather than each on its own: for storing many values
+    // at once. A setter inside a batch reports false only when the file cannot be written at
+    // all.
     class PLATCORE_API Batch {
     public:
         Batch();

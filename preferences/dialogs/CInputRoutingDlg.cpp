@@ -5,6 +5,7 @@
 #include "interface/controls/MCDataExchange.h"
 #include "interface/controls/MCNoteEdit.h"
 #include "notabase/prefs/Preferences.h"
+#include "platform/core/Profile.h"
 #include "platform/ui/dialog/ItemId.h"
 
 #include <QButtonGroup>
@@ -144,6 +145,7 @@ void CInputRoutingDlg::OnConfiguration()
 
 void CInputRoutingDlg::SaveRouting() const
 {
+    const plat::Profile::Batch batch;
     SaveIntPreference(kRecord, "Recording Configuration", m_configuration);
     SaveIntPreference(kRecord, "Split Pitch", m_splitPitch);
     SaveIntPreference(kRecord, "Low Channel", m_lowChannel + 1);

@@ -13,6 +13,7 @@
 #include "notabase/states/MCStateMgr.h"
 #include "notabase/states/SCPrefs.h"
 #include "platform/core/Object.h"
+#include "platform/core/Profile.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/dialog/ItemId.h"
 #include "platform/ui/dialog/ModalHooks.h"
@@ -248,8 +249,11 @@ void MCDeviceWizard::OnFinish()
             return;
         }
     }
-    for (MCWizardForm* form : m_forms)
-        form->SaveForm();
+    {
+        const plat::Profile::Batch batch;
+        for (MCWizardForm* form : m_forms)
+            form->SaveForm();
+    }
     // The documents and the devices take the new settings at once.
     auto* changed = new SCPrefs(SCPrefs::kPrefsChanged);
     changed->SetSynchronous(1);

@@ -2,6 +2,7 @@
 
 #include "notabase/prefs/Preferences.h"
 #include "notabase/values/MCTime.h"
+#include "platform/core/Profile.h"
 #include "sequencer/layers/LCsqAccent.h"
 #include "sequencer/layers/LCsqPreferences.h"
 #include "sequencer/layers/LCsqQuantize.h"
@@ -80,6 +81,8 @@ static const MCSeqPreferences s_preferences;
 
 void MCSeqPreferences::InitPreferences()
 {
+    // The first start stores every setting here: they reach the file together.
+    const plat::Profile::Batch batch;
     checkDevice(kMetronome, "Device", deviceCount(0, 1));
     checkDevice(kPlay, "Default Device", deviceCount(0, 1));
     float threshold = LoadFloatPreference(kPlay, "Step-play Threshold", 0.1f);

@@ -299,6 +299,62 @@ TEST_F(IniFileTest, ObjectsOnOneFileSeeEachOther)
     EXPECT_EQ(first.getString("A", "x", "-"), "-");
 }
 
+// A section read (its keys listed and their values read), then changed in every way, by this
+// object, by another one and by hand: each read afterwards sees the file as it is now.
+TEST_F(IniFileTest, ReadsFollowEveryChangeOfASectionRead)
+{
+    write(file(), "[Voices]\n1=Piano\n2=Organ\n[Other]\nx=1\n[voices]\n3=Hidden\n");
+    IniFile ini(file());
+    IniFile other(file());
+    using Keys = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Keys keys;
+        const char* two;
+        const char* four;
+    };
+    const Step steps[] = {
+        {"as written", [] {}, {"1", "2"}, "Organ", "-"},
+        {"a value changed", [&] { EXPECT_TRUE(ini.setString("VOICES", "2", "Strings")); }, {"1", "2"}, "Strings", "-"},
+        {"a key added", [&] { EXPECT_TRUE(ini.setString("voices", "4", "Bass")); }, {"1", "2", "4"}, "Strings",
+         "Bass"},
+        {"a key removed by another object", [&] { EXPECT_TRUE(other.removeKey("Voices", "1")); }, {"2", "4"},
+         "Strings", "Bass"},
+        {"a section put before it by hand", [&] { write(file(), "[First]\n2=Wrong\n4=Wrong\n" + read(file())); },
+         {"2", "4"}, "Strings", "Bass"},
+        {"a key written twice by hand", [&] { write(file(), "[Voices]\n2=Harp\n4=Tuba\n2=Later\n"); }, {"2", "4"},
+         "Harp", "Tuba"},
+        {"the section removed", [&] { EXPECT_TRUE(ini.removeSection("Voices")); }, {}, "-", "-"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ini.keys("Voices");
+        ini.getString("Voices", "2", "-");
+        ini.getString("Voices", "5", "-");
+        step.change();
+        EXPECT_EQ(ini.keys("voices"), step.keys);
+        EXPECT_EQ(ini.getString("Voices", "2", "-"), step.two);
+        EXPECT_EQ(ini.getString("VOICES", "4", "-"), step.four);
+        const IniFile fresh(file());
+        EXPECT_EQ(fresh.keys("Voices"), step.keys);
+        EXPECT_EQ(fresh.getString("voices", "4", "-"), step.four);
+    }
+}
+
+// Objects made one after another on a file read it as it is now, even when other bytes
+// replaced it without changing its size or, to the grain of the file system's clock, its
+// time.
+TEST_F(IniFileTest, EachNewObjectReadsTheFileAsItIsNow)
+{
+    for (const char* name : {"Harp", "Lute", "Oboe"}) {
+        SCOPED_TRACE(name);
+        write(file(), std::string("[Voices]\n2=") + name + "\n");
+        EXPECT_EQ(IniFile(file()).getString("Voices", "2", "-"), name);
+        EXPECT_EQ(IniFile(file()).keys("Voices"), std::vector<std::string>{"2"});
+    }
+}
+
 // Two threads writing through their own objects lose none of each other's keys.
 TEST_F(IniFileTest, ConcurrentWritersLoseNothing)
 {

@@ -1,10 +1,15 @@
 #include "platform/core/Profile.h"
 
+#include "platform/core/UserPrompt.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +64,34 @@ protected:
         fs::create_directories(conf("ProfileTest").parent_path());
         std::ofstream(conf("ProfileTest"), std::ios::binary) << text;
     }
+
+    static std::string contents(const fs::path& file)
+    {
+        std::stringstream text;
+        text << std::ifstream(file, std::ios::binary).rdbuf();
+        return text.str();
+    }
+
+    // Records what the profile tells the user, from the test's start; while it is told, the
+    // hook may run what the program would run meanwhile (a message box's loop reads settings).
+    class Told {
+    public:
+        explicit Told(std::function<void()> meanwhile = {})
+            : m_hook([this, meanwhile](const UserPrompt::Message& message) {
+                  m_texts.push_back(message.text);
+                  if (meanwhile)
+                      meanwhile();
+                  return UserPrompt::Answer::ok;
+              })
+        {
+            Profile::reportProblems();
+        }
+        const std::vector<std::string>& texts() const { return m_texts; }
+
+    private:
+        std::vector<std::string> m_texts;
+        UserPrompt::ScopedHook m_hook;
+    };
 
     fs::path m_folder;
 };
@@ -241,11 +274,126 @@ TEST_F(ProfileTest, FailedWriteIsReported)
     const fs::path blocker = m_folder / "not-a-folder";
     std::ofstream(blocker) << "x";
     Profile::setFolder(blocker.string());
+    const Told told;
     Profile& profile = Profile::instance();
     EXPECT_FALSE(profile.setInt("Settings", "Tempo", 120));
     EXPECT_FALSE(profile.getInt("Settings", "Tempo"));
     EXPECT_FALSE(profile.setString("Settings", "Name", "x"));
     EXPECT_FALSE(profile.getString("Settings", "Name"));
+    {
+        const Profile::Batch batch;
+        EXPECT_FALSE(profile.setInt("Settings", "Bars", 4));
+    }
+    ASSERT_EQ(told.texts().size(), 1u) << "told once";
+    EXPECT_NE(told.texts()[0].find("cannot be saved"), std::string::npos) << told.texts()[0];
+    EXPECT_NE(told.texts()[0].find(blocker.string()), std::string::npos) << told.texts()[0];
+}
+
+// A file that cannot be read in full is set aside, byte for byte, before anything is written
+// to its place; what could be read is kept, and the user is told once where the file went. A
+// file set aside before keeps its place.
+TEST_F(ProfileTest, DamagedFileIsSetAsideAndWhatReadsIsKept)
+{
+    std::string garbage(3000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : garbage) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<int32_t> tempo;
+    };
+    const Case cases[] = {
+        {"a line that is not a setting", "[Settings]\nTempo=96\nthis line is junk\n[Other]\nKept=1\n", 96},
+        {"bytes of no text", garbage, std::nullopt},
+        {"a byte-order mark", "\xEF\xBB\xBF[Settings]\nTempo=72\n", 72},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string application = std::string("Damaged") + std::to_string(&c - cases);
+        const fs::path file = conf(application);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << c.text;
+        std::ofstream(file.string() + ".damaged") << "set aside before";
+        const Told told([] { Profile::instance().getInt("Settings", "Tempo"); });
+        Profile::setApplication(application);
+        Profile& profile = Profile::instance();
+        const std::string aside = file.string() + ".damaged-2";
+        EXPECT_EQ(profile.getInt("Settings", "Tempo"), c.tempo);
+        EXPECT_TRUE(profile.setInt("Settings", "Bars", 4));
+        EXPECT_EQ(contents(aside), c.text);
+        EXPECT_EQ(contents(file.string() + ".damaged"), "set aside before");
+        ASSERT_EQ(told.texts().size(), 1u);
+        EXPECT_NE(told.texts()[0].find(aside), std::string::npos) << told.texts()[0];
+
+        // Opened again, the new file reads in full and holds what was kept.
+        const std::string copy = application + "Again";
+        fs::copy_file(file, conf(copy));
+        Profile::setApplication(copy);
+        EXPECT_EQ(profile.getInt("Settings", "Bars"), 4);
+        EXPECT_EQ(profile.getInt("Settings", "Tempo"), c.tempo);
+        EXPECT_FALSE(fs::exists(conf(copy).string() + ".damaged"));
+        EXPECT_EQ(told.texts().size(), 1u);
+    }
+}
+
+// A file larger than a settings file can be is not read, which would take a long time and
+// much memory: it is set aside and the settings start afresh.
+TEST_F(ProfileTest, OversizedFileIsSetAsideUnread)
+{
+    writeConf("[Settings]\nTempo=96\n");
+    fs::resize_file(conf("ProfileTest"), Profile::kMaxFileSize + 1);
+    const Told told;
+    Profile& profile = Profile::instance();
+    EXPECT_FALSE(profile.getInt("Settings", "Tempo"));
+    EXPECT_TRUE(profile.setInt("Settings", "Bars", 4));
+    const fs::path aside = conf("ProfileTest").string() + ".damaged";
+    EXPECT_EQ(fs::file_size(aside), Profile::kMaxFileSize + 1);
+    EXPECT_LT(fs::file_size(conf("ProfileTest")), 100u);
+    ASSERT_EQ(told.texts().size(), 1u);
+    EXPECT_NE(told.texts()[0].find(aside.string()), std::string::npos) << told.texts()[0];
+    EXPECT_NE(told.texts()[0].find("larger"), std::string::npos) << told.texts()[0];
+}
+
+// A settings file the user cannot write is read, never written, and said once to be
+// read-only. It runs in a process of its own, as a user other than the file's owner where
+// the tests run with every right.
+TEST_F(ProfileTest, ReadOnlyFileIsReadAndSaidOnce)
+{
+    const std::string text = "[Settings]\nTempo=96\n";
+    writeConf(text);
+    const fs::path file = conf("ProfileTest");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::geteuid() == 0) {
+            const fs::perms open = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+            fs::permissions(m_folder, open);
+            fs::permissions(file.parent_path(), open);
+            if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+                std::_Exit(2);
+        } else {
+            fs::permissions(file, fs::perms::owner_read);
+        }
+        const Told told;
+        Profile& profile = Profile::instance();
+        // Said when the file is first read, before anything is stored.
+        const bool ok = profile.getInt("Settings", "Tempo") == 96 && told.texts().size() == 1 &&
+                        !profile.setInt("Settings", "Tempo", 60) &&
+                        !profile.setString("Settings", "Name", "x") && !profile.removeValue("Settings", "Tempo") &&
+                        profile.getInt("Settings", "Tempo") == 96 && contents(file) == text &&
+                        told.texts().size() == 1 && told.texts()[0].find("read-only") != std::string::npos &&
+                        told.texts()[0].find(file.string()) != std::string::npos;
+        for (const std::string& said : told.texts())
+            std::fprintf(stderr, "told: %s\n", said.c_str());
+        std::_Exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Writing what the file already holds does not write it again; a file replaced meanwhile
@@ -292,6 +440,7 @@ TEST_F(ProfileTest, ABatchWritesTheFileOnceAtItsEnd)
 {
     Profile& profile = Profile::instance();
     ASSERT_TRUE(profile.setInt("Settings", "Tempo", 120));
+    ASSERT_TRUE(profile.setInt("Settings\\Old", "Gone", 1));
     const auto onDisk = [this] {
         std::stringstream text;
         text << std::ifstream(conf("ProfileTest")).rdbuf();
@@ -305,15 +454,20 @@ TEST_F(ProfileTest, ABatchWritesTheFileOnceAtItsEnd)
             EXPECT_TRUE(profile.setString("Settings\\Select", "Name", "Allegro"));
         }
         EXPECT_TRUE(profile.setInt("Settings", "Bars", 4));
+        EXPECT_TRUE(profile.removeSection("settings\\old"));
         EXPECT_EQ(profile.getInt("Settings", "Tempo"), 96);
         EXPECT_EQ(profile.getString("Settings\\Select", "Name"), "Allegro");
+        EXPECT_FALSE(profile.contains("Settings\\Old", "Gone"));
+        EXPECT_EQ(profile.sectionNames("Settings"), std::vector<std::string>{"Select"});
         const std::string during = onDisk();
         EXPECT_NE(during.find("Tempo=120"), std::string::npos) << during;
+        EXPECT_NE(during.find("Gone=1"), std::string::npos) << during;
         EXPECT_EQ(during.find("Allegro"), std::string::npos) << during;
     }
     const std::string after = onDisk();
     EXPECT_NE(after.find("Tempo=96"), std::string::npos) << after;
     EXPECT_NE(after.find("Bars=4"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Gone"), std::string::npos) << after;
     reopenFromDisk();
     EXPECT_EQ(profile.getString("Settings\\Select", "Name"), "Allegro");
 
