@@ -488,6 +488,31 @@ TEST_F(NotePlayTest, PlaySoundsEachSelectedNoteOnceOnItsVoicesOutputAndClampsThe
     EXPECT_EQ((again.GetSounds()[0].noteOn >> 8) & 0xFF, 0u);
 }
 
+// Play pressed twice on one note within its quarter second: the key sounds on until a quarter
+// second after the second press (the first press's end cut the second short).
+TEST_F(NotePlayTest, PlayPressedAgainSoundsTheNoteAQuarterSecondFromTheSecondPress)
+{
+    m_devices.Start();
+    MCOpusDoc::SetActiveDoc(&m_doc);
+    Select({Note(1, 0)});
+    ShowPage();
+    m_doc.GetSelection().AddTail(Note(1, 0));
+    m_page.onNotice(PCsqNote::kPlay, 0, nullptr);
+    ASSERT_EQ(Sent(0).size(), 1u);
+    const std::vector<uint8_t> on = Sent(0)[0];
+    ASSERT_EQ(on.size(), 3u);
+    EXPECT_EQ(on[1], uint8_t(Key(Note(1, 0))));
+    const std::vector<uint8_t> off = {on[0], on[1], 0};
+    m_devices.Step(100);
+    m_page.onNotice(PCsqNote::kPlay, 0, nullptr);
+    m_devices.Step(240);
+    EXPECT_EQ(Sent(0), (std::vector<std::vector<uint8_t>>{on, on})) << "still sounding 240 ms after the second press";
+    m_devices.Step(20);
+    EXPECT_EQ(Sent(0), (std::vector<std::vector<uint8_t>>{on, on, off}));
+    m_devices.Step(500);
+    EXPECT_EQ(Sent(0).size(), 3u) << "the key is released once";
+}
+
 TEST_F(NotePageTest, Screenshots)
 {
     Select({Note(1, 1)});
