@@ -34,7 +34,10 @@ class MCVoiceTrack;
 // selection as a MIDI receiver does.
 //
 // The envelopes are elements under the staff, which owns them; the manager keeps a reference
-// to each so that one taken out of the score while the manager still lists it stays valid.
+// to each so that one taken out of the score while the manager still lists it stays valid. An
+// envelope that stands under nothing when the manager lets it go (a damaged document may give
+// the manager one that is no child of its staff) is taken apart, so that it and its points are
+// freed.
 class SEQUENCER_API CMidiEnvelopeMgr : public plat::Object {
     PLAT_DECLARE_SERIAL(CMidiEnvelopeMgr)
 public:
@@ -99,6 +102,12 @@ public:
 
     DCsqStaff* GetStaff() const { return m_staff; }
     int GetVoice() const { return m_voice; }
+
+    // Lets go of an envelope a staff's data holds. One that stands under nothing is the data's
+    // alone, and its points hold it back through their parent links: it is taken apart as it
+    // is let go, unless a command may still put it back, which then takes it apart when it
+    // lets go in turn.
+    static void LetGo(plat::RefPtr<ECEnvelope>& held);
 
 private:
     // Stores a new envelope in its slot, tells it its staff and voice and adds it under the
