@@ -113,8 +113,9 @@ public:
     // that was not split and the kinds that make nothing yield no record, and so does an event
     // whose records cannot all be made. A wave-parameter event hands its block to its record.
     // The records are taken, in their list nodes, from spare (empty records, none null) while
-    // it has any.
-    void ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare = nullptr);
+    // it has any. For a file being written (written nonzero) the time stamp is read as quarter
+    // notes and the records are timed in their nearest thousandths.
+    void ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare = nullptr, int written = 0);
 
 private:
     // Appends an empty record to list, the first of spare when there is one.
