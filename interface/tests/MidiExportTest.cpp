@@ -8,8 +8,10 @@
 #include "interface/tests/DocumentTestSupport.h"
 #include "interface/tests/MidiTestSupport.h"
 #include "notabase/commands/CCAdd.h"
+#include "notabase/prefs/Preferences.h"
 #include "notabase/states/SCFile.h"
 #include "platform/core/MessageLoop.h"
+#include "sequencer/prefs/MCSeqPreferences.h"
 #include "sequencer/transport/CSequence.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,24 @@ std::vector<ChannelMessage> ChannelMessages(const Bytes& file)
     std::stable_sort(messages.begin(), messages.end(), [](const ChannelMessage& a, const ChannelMessage& b) { return a.tick < b.tick; });
     return messages;
 }
+
+// A preference set for one test and given back its value after.
+class PreferenceScope {
+public:
+    PreferenceScope(const char* section, const char* key, int value)
+        : m_section(section), m_key(key), m_before(LoadIntPreference(section, key, 0))
+    {
+        SaveIntPreference(section, key, value);
+    }
+    ~PreferenceScope() { SaveIntPreference(m_section, m_key, m_before); }
+    PreferenceScope(const PreferenceScope&) = delete;
+    PreferenceScope& operator=(const PreferenceScope&) = delete;
+
+private:
+    const char* m_section;
+    const char* m_key;
+    int m_before;
+};
 
 void PutVarLength(Bytes& out, uint32_t value)
 {
@@ -412,6 +432,68 @@ TEST_F(MidiExportTest, PiecesAreWrittenToTheBytesTheyAlwaysWere)
         }
         EXPECT_EQ(written, c.written);
         plat::MessageLoop::current().pump();
+    }
+}
+
+// With "Thin Controllers" on, each track still starts with its volume, pan, reverb and chorus
+// (every second track lost them): only a controller stream is thinned, every second message of
+// it left out.
+TEST_F(MidiExportTest, ThinnedControllersLeaveEveryTracksSettingsAtItsStart)
+{
+    const Bytes conductor = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00};
+    SmfBytes smf;
+    smf.Header(1, 5, 480).Track(conductor);
+    // Four tracks on channels 1 to 4, each setting its volume, pan, reverb and chorus and
+    // playing a note of a bar; the first sweeps its modulation in six steps under its note.
+    for (uint8_t channel = 0; channel < 4; ++channel) {
+        const auto cc = static_cast<uint8_t>(0xB0 | channel);
+        Bytes track = {0x00, cc, 7, static_cast<uint8_t>(100 - channel * 10), 0x00, cc, 10, static_cast<uint8_t>(channel * 40),
+                       0x00, cc, 91, static_cast<uint8_t>(30 + channel),   0x00, cc, 93, static_cast<uint8_t>(10 + channel),
+                       0x00, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(60 + channel), 100};
+        uint32_t at = 0;
+        if (channel == 0) {
+            for (uint8_t step = 1; step <= 6; ++step) {
+                track.insert(track.end(), {0x50, cc, 1, static_cast<uint8_t>(step * 20)});
+                at += 0x50;
+            }
+        }
+        PutVarLength(track, 1920 - at);
+        track.insert(track.end(), {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(60 + channel), 0x00, 0x00, 0xFF, 0x2F, 0x00});
+        smf.Track(track);
+    }
+    Import(smf.Bytes());
+    const auto controllers = [](const Bytes& file, bool atStart) {
+        std::vector<ChannelMessage> found;
+        for (const ChannelMessage& m : ChannelMessages(file)) {
+            if ((m.status & 0xF0) == 0xB0 && (m.tick == 0) == atStart)
+                found.push_back(m);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (int format : {0, 1}) {
+        SCOPED_TRACE(format);
+        const Bytes whole = Export(format);
+        const std::vector<ChannelMessage> settings = controllers(whole, true);
+        for (uint8_t channel = 0; channel < 4; ++channel) {
+            for (const auto& [number, value] : {std::pair<int, int>{7, 100 - channel * 10}, {10, channel * 40}, {91, 30 + channel},
+                                                {93, 10 + channel}}) {
+                const ChannelMessage wanted{0, static_cast<uint8_t>(0xB0 | channel), static_cast<uint8_t>(number),
+                                            static_cast<uint8_t>(value)};
+                EXPECT_NE(std::find(settings.begin(), settings.end(), wanted), settings.end()) << wanted;
+            }
+        }
+        const std::vector<ChannelMessage> stream = controllers(whole, false);
+        ASSERT_EQ(stream.size(), 6u);
+
+        PreferenceScope thin("Sequencer\\Midi\\Play", "Thin Controllers", 1);
+        MCSeqPreferences::UpdatePreferences(m_doc.GetSequence());
+        const Bytes thinned = Export(format);
+        EXPECT_EQ(controllers(thinned, true), settings) << "the settings at the start are all written";
+        const std::vector<ChannelMessage> kept = controllers(thinned, false);
+        EXPECT_EQ(kept, (std::vector<ChannelMessage>{stream[0], stream[2], stream[4]})) << "every second step of the sweep left out";
+        SaveIntPreference("Sequencer\\Midi\\Play", "Thin Controllers", 0);
+        MCSeqPreferences::UpdatePreferences(m_doc.GetSequence());
     }
 }
 

@@ -454,6 +454,16 @@ void CMidiEnvelopeMgr::MakeEventData(ECEnvelope* envelope, const MCTime& time, f
 
 void CMidiEnvelopeMgr::GetMidiData(CSeqEventList& list, const MCTime& time)
 {
+    CSeqEventList state;
+    GetStateEvents(state, time);
+    // The state is the settings a track starts with, never a step of a controller stream.
+    for (auto& event : state)
+        event->SetStateEvent(1);
+    list.splice(list.end(), state);
+}
+
+void CMidiEnvelopeMgr::GetStateEvents(CSeqEventList& list, const MCTime& time)
+{
     unsigned folded = 0;
     for (const auto& envelope : m_all) {
         if (!envelope->IsEnabled())

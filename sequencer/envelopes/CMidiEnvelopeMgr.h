@@ -77,7 +77,7 @@ public:
 
     // Appends the state of every envelope at the time. A mixer setting without an envelope of
     // its controller is sent again through the staff's setter, or, while a MIDI file is
-    // written, appended as a controller event instead.
+    // written, appended as a controller event instead. The events are marked as state events.
     void GetMidiData(CSeqEventList& list, const MCTime& time);
     // Appends the changes of every envelope in [from, to).
     void GetMidiData(CSeqEventList& list, const MCTime& from, const MCTime& to);
@@ -125,6 +125,8 @@ private:
     // other controllers and envelopes keep the value. The controller's bit goes into folded.
     float Fold(ECEnvelope* envelope, float value, unsigned& folded) const;
     void MakeEventData(ECEnvelope* envelope, const MCTime& time, float value, CSeqEventList& list) const;
+    // The events of the state at the time, unmarked.
+    void GetStateEvents(CSeqEventList& list, const MCTime& time);
     CSequence* Sequence() const;
     // Bank select and parameter selection: the state changes and there is no point.
     bool ControllerSpecialCase(int controller, const FCMidi& message);
