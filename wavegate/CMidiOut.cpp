@@ -20,6 +20,12 @@ namespace {
 
 constexpr uint32_t kStopWaitMs = 5000;
 
+// A note-on's channel and key, as the timed notes are counted.
+uint32_t heldKey(uint32_t noteOn)
+{
+    return (noteOn & 0x0Fu) << 7 | (noteOn >> 8 & 0x7Fu);
+}
+
 }  // namespace
 
 CMidiOut::CMidiOut(int index, CWGDeviceHost* host) : CWGDevice(index, host) {}
@@ -237,10 +243,11 @@ int CMidiOut::PlayNote(uint32_t noteOn, uint32_t durationMs)
     const uint64_t key = m_nextNoteKey++;
     TimedNote& note = m_timedNotes[key];
     note.noteOn = noteOn;
+    ++m_keysHeld[heldKey(noteOn)];
     note.timer = Backend::instance().timers().setOneShot(durationMs, 10, [this, key] { TurnOffNote(key); });
     if (!note.timer) {
         m_timedNotes.erase(key);
-        PlayMidi(noteOn & 0x0000FFFFu);
+        ReleaseKey(noteOn);
         return 0;
     }
     return 1;
@@ -252,8 +259,18 @@ void CMidiOut::TurnOffNote(uint64_t key)
     const auto found = m_timedNotes.find(key);
     if (found == m_timedNotes.end())
         return;
-    PlayMidi(found->second.noteOn & 0x0000FFFFu);
+    const uint32_t noteOn = found->second.noteOn;
     m_timedNotes.erase(found);
+    ReleaseKey(noteOn);
+}
+
+void CMidiOut::ReleaseKey(uint32_t noteOn)
+{
+    const auto held = m_keysHeld.find(heldKey(noteOn));
+    if (held == m_keysHeld.end() || --held->second > 0)
+        return;
+    m_keysHeld.erase(held);
+    PlayMidi(noteOn & 0x0000FFFFu);
 }
 
 int CMidiOut::DevOpen()

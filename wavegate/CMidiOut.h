@@ -41,7 +41,9 @@ public:
     int PlayData(CWGEventList& list, uint32_t from, uint32_t to) override;
     int PlayMidi(uint32_t msg);
     // Sends the note-on now and its note-off after durationMs. Each note keeps its own
-    // timer, so a note started while another sounds still lasts its whole duration.
+    // timer, so a note started while another sounds still lasts its whole duration; a key
+    // struck again on its channel while a timed note holds it is released only when the last
+    // of its timed notes ends.
     int PlayNote(uint32_t noteOn, uint32_t durationMs);
     // Sends a system-exclusive message now.
     int PlaySysEx(const uint8_t* bytes, int length);
@@ -66,8 +68,12 @@ private:
     void FinishBuffer(uintptr_t user);
     // As the timing device: the polls that keep this output a full latency ahead.
     void PollAsTimingDevice();
-    // Sends the note-off of the timed note key (velocity 0) and forgets it.
+    // Forgets the timed note key; sends its note-off (velocity 0) when no other timed note
+    // holds the same channel and key.
     void TurnOffNote(uint64_t key);
+    // Counts off one timed note of the message's channel and key and sends the key's note-off
+    // when it was the last. Called under the note lock.
+    void ReleaseKey(uint32_t noteOn);
 
     std::atomic<uint8_t> m_flags = 0;
     std::atomic<int> m_buffersOut = 0;
@@ -88,4 +94,6 @@ private:
     std::mutex m_noteLock;
     uint64_t m_nextNoteKey = 0;
     std::map<uint64_t, TimedNote> m_timedNotes;
+    // The timed notes sounding on each channel and key (channel << 7 | key).
+    std::map<uint32_t, int> m_keysHeld;
 };

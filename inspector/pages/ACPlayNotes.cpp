@@ -12,10 +12,22 @@
 #include "wavegate/CWavegate.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kStaffTrackData = 1;
+// Far beyond the keyboard either way, and still far from what an int holds when added up.
+constexpr float kMostHalfSteps = 1 << 20;
+
+// A stored transposition in whole half steps (toward zero), held where an int can take it: a
+// document may store any float, and one that is no number moves nothing.
+int WholeHalfSteps(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -kMostHalfSteps, kMostHalfSteps));
+}
 
 }  // namespace
 
@@ -47,12 +59,12 @@ int ACPlayNotes::DoAction(ECBase* element)
     FCMidi noteOff = data->GetNoteOffData();
     int key = noteOn.GetDataByte1();
     if (m_transpose) {
-        key += static_cast<int>(track->GetTrackTransposition());
+        key += WholeHalfSteps(track->GetTrackTransposition());
         if (auto* staff = plat::dynamicDowncast<DCsqStaff>(track)) {
             if (ECEnvelope* envelope = staff->GetTranspositionEnv(0)) {
                 float shift = 0.0f;
                 envelope->GetValue(*element->GetTime(), shift, 1);
-                key += static_cast<int>(shift);
+                key += WholeHalfSteps(shift);
             }
         }
     }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -486,6 +487,63 @@ TEST_F(NotePlayTest, PlaySoundsEachSelectedNoteOnceOnItsVoicesOutputAndClampsThe
     again.Apply(&m_doc.GetSelection(), 1);
     ASSERT_EQ(again.GetSounds().size(), 1u);
     EXPECT_EQ((again.GetSounds()[0].noteOn >> 8) & 0xFF, 0u);
+}
+
+// Play pressed twice on one note within its quarter second: the key sounds on until a quarter
+// second after the second press (the first press's end cut the second short).
+TEST_F(NotePlayTest, PlayPressedAgainSoundsTheNoteAQuarterSecondFromTheSecondPress)
+{
+    m_devices.Start();
+    MCOpusDoc::SetActiveDoc(&m_doc);
+    Select({Note(1, 0)});
+    ShowPage();
+    m_doc.GetSelection().AddTail(Note(1, 0));
+    m_page.onNotice(PCsqNote::kPlay, 0, nullptr);
+    ASSERT_EQ(Sent(0).size(), 1u);
+    const std::vector<uint8_t> on = Sent(0)[0];
+    ASSERT_EQ(on.size(), 3u);
+    EXPECT_EQ(on[1], uint8_t(Key(Note(1, 0))));
+    const std::vector<uint8_t> off = {on[0], on[1], 0};
+    m_devices.Step(100);
+    m_page.onNotice(PCsqNote::kPlay, 0, nullptr);
+    m_devices.Step(240);
+    EXPECT_EQ(Sent(0), (std::vector<std::vector<uint8_t>>{on, on})) << "still sounding 240 ms after the second press";
+    m_devices.Step(20);
+    EXPECT_EQ(Sent(0), (std::vector<std::vector<uint8_t>>{on, on, off}));
+    m_devices.Step(500);
+    EXPECT_EQ(Sent(0).size(), 3u) << "the key is released once";
+}
+
+// A stored transposition of any float plays a key of the keyboard: one beyond what an int holds
+// plays the last key its way, one that is no number leaves the key as written.
+TEST_F(NotePlayTest, AnyStoredTranspositionPlaysAKeyOfTheKeyboard)
+{
+    MCOpusDoc::SetActiveDoc(&m_doc);
+    m_doc.GetSelection().AddTail(Note(1, 0));
+    DCsqTrack* track = DCsqTrack::GetTrackData(Note(1, 0), 1, m_doc.GetSequence());
+    ASSERT_NE(track, nullptr);
+    const unsigned written = unsigned(Key(Note(1, 0)));
+    const struct {
+        float transposition;
+        unsigned key;
+    } cases[] = {
+        {3e9f, 127u},
+        {-3e9f, 0u},
+        {std::numeric_limits<float>::infinity(), 127u},
+        {-std::numeric_limits<float>::infinity(), 0u},
+        {std::numeric_limits<float>::quiet_NaN(), written},
+        {2.9f, written + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transposition);
+        track->SetTrackTransposition(c.transposition);
+        ACPlayNotes play;
+        play.SetDocument(&m_doc);
+        play.Apply(&m_doc.GetSelection(), 1);
+        ASSERT_EQ(play.GetSounds().size(), 1u);
+        EXPECT_EQ((play.GetSounds()[0].noteOn >> 8) & 0xFF, c.key);
+    }
+    track->SetTrackTransposition(0.0f);
 }
 
 TEST_F(NotePageTest, Screenshots)

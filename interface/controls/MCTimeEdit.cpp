@@ -400,8 +400,11 @@ void MCTimeEdit::UpdateSpinCtrl(Unit unit)
         const double value = m_time.GetSeconds();
         const double whole = std::floor(value);
         if (unit == unitWholeBeats) {
-            SetRange(0, 9999);
-            Spin().SetPos(int(whole));
+            // Beats past 9999 (a typed 2147483647 becomes a float above what an int holds)
+            // step from where they are, held to what the spin can count.
+            const int beats = std::isfinite(whole) ? int(std::clamp(whole, 0.0, double(INT_MAX))) : 0;
+            SetRange(0, std::max(9999, beats));
+            Spin().SetPos(beats);
         } else {
             // A whole beat is the next beat's tick 0, not a tick of this one.
             SetRange(0, int(ppq) - 1);

@@ -14,6 +14,9 @@
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
 #include "sequencer/data/DCsqStaff.h"
+#include "notabase/model/ECPatchEnv.h"
+#include "notabase/model/ECRPNEnv.h"
+#include "sequencer/envelopes/CMidiEnvelopeMgr.h"
 
 #include <string>
 #include <vector>
@@ -109,10 +112,19 @@ TEST_F(DocumentGraphLoadTest, OrnamentsThatShareTheirChildrenSaveAndOpenAtTheCos
 }
 
 // A staff's data may hold an envelope that stands nowhere in the piece, with a point that
-// holds it back. Whether the document opens or is refused after its graph was read, closing
+// holds it back: its transposition envelope, or a patch or parameter envelope its envelope
+// manager lists. Whether the document opens or is refused after its graph was read, closing
 // it frees them.
 TEST_F(DocumentGraphLoadTest, AnEnvelopeOnlyAStaffsDataHoldsIsFreedWhetherTheOpenSucceedsOrFails)
 {
+    const struct {
+        const char* what;
+        ECEnvelope* (*make)(DCsqStaff& data);
+    } envelopes[] = {
+        {"transposition", [](DCsqStaff& data) { return data.GetTranspositionEnv(1); }},
+        {"patch", [](DCsqStaff& data) -> ECEnvelope* { return data.GetMidiEnvelopeMgr(0, 1)->GetPatchEnv(1); }},
+        {"registered parameter", [](DCsqStaff& data) -> ECEnvelope* { return data.GetMidiEnvelopeMgr(0, 1)->GetRPNEnv(0, 2, 1); }},
+    };
     const struct {
         const char* what;
         bool refused;
@@ -120,46 +132,49 @@ TEST_F(DocumentGraphLoadTest, AnEnvelopeOnlyAStaffsDataHoldsIsFreedWhetherTheOpe
         {"opened and closed", false},
         {"refused after its graph was read", true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = File("envelope.kvd");
-        {
-            MCOpusDoc doc;
-            FillPiece(doc, 1, 2);
-            ECBase* staff = doc.GetBaseEvent()->GetConductor()->GetTrack(ECConductor::staffTrack, 1, 0);
-            ASSERT_NE(staff, nullptr);
-            auto* data = plat::dynamicDowncast<DCsqStaff>(staff->GetData(0, 0));
-            ASSERT_NE(data, nullptr);
-            ECEnvelope* envelope = data->GetTranspositionEnv(1);
-            ASSERT_NE(envelope, nullptr);
-            auto* point = new CountedPoint;
-            point->SetTime(&MCTime::TimeZero());
-            ASSERT_EQ(envelope->AddChild(point, 1), 1);
-            ASSERT_EQ(staff->RemoveChild(envelope, 0), 1);
-            if (c.refused) {
-                ECMeasure* measure = doc.GetBaseEvent()->GetConductor()->GetMeasure(1, MCTime(0.0f), 0, 0);
-                auto* mark = new RefusingMark;
-                mark->SetTime(&MCTime::TimeZero());
-                ASSERT_EQ(measure->AddChild(mark, 1), 1);
+    for (const auto& e : envelopes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(e.what) + ", " + c.what);
+            const std::string path = File("envelope.kvd");
+            {
+                MCOpusDoc doc;
+                FillPiece(doc, 1, 2);
+                ECBase* staff = doc.GetBaseEvent()->GetConductor()->GetTrack(ECConductor::staffTrack, 1, 0);
+                ASSERT_NE(staff, nullptr);
+                auto* data = plat::dynamicDowncast<DCsqStaff>(staff->GetData(0, 0));
+                ASSERT_NE(data, nullptr);
+                ECEnvelope* envelope = e.make(*data);
+                ASSERT_NE(envelope, nullptr);
+                auto* point = new CountedPoint;
+                point->SetTime(&MCTime::TimeZero());
+                ASSERT_EQ(envelope->AddChild(point, 1), 1);
+                ASSERT_EQ(staff->RemoveChild(envelope, 0), 1);
+                if (c.refused) {
+                    ECMeasure* measure = doc.GetBaseEvent()->GetConductor()->GetMeasure(1, MCTime(0.0f), 0, 0);
+                    auto* mark = new RefusingMark;
+                    mark->SetTime(&MCTime::TimeZero());
+                    ASSERT_EQ(measure->AddChild(mark, 1), 1);
+                }
+                doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+                ASSERT_EQ(doc.DoSave(path, 1), 1);
+                doc.OnCloseDocument();
+                MCOpusDoc::WaitThreadsFinished(0);
             }
-            doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-            ASSERT_EQ(doc.DoSave(path, 1), 1);
-            doc.OnCloseDocument();
+            ASSERT_EQ(CountedPoint::alive, 0) << "the saved piece is gone";
+            {
+                MCOpusDoc doc;
+                EXPECT_EQ(doc.OnOpenDocument(path), c.refused ? 0 : 1);
+                if (!c.refused) {
+                    EXPECT_EQ(CountedPoint::alive, 1) << "the envelope came back with its point";
+                }
+                doc.OnCloseDocument();
+            }
+            // A closed or refused piece is freed on a worker of its own.
             MCOpusDoc::WaitThreadsFinished(0);
+            EXPECT_EQ(CountedPoint::alive, 0);
+            CountedPoint::alive = 0;
+            std::filesystem::remove(path);
         }
-        ASSERT_EQ(CountedPoint::alive, 0) << "the saved piece is gone";
-        {
-            MCOpusDoc doc;
-            EXPECT_EQ(doc.OnOpenDocument(path), c.refused ? 0 : 1);
-            if (!c.refused) {
-                EXPECT_EQ(CountedPoint::alive, 1) << "the envelope came back with its point";
-            }
-            doc.OnCloseDocument();
-        }
-        // A closed or refused piece is freed on a worker of its own.
-        MCOpusDoc::WaitThreadsFinished(0);
-        EXPECT_EQ(CountedPoint::alive, 0);
-        std::filesystem::remove(path);
     }
 }
 

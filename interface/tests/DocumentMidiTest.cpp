@@ -9,6 +9,7 @@
 #include "notabase/score/ECKey.h"
 #include "notabase/states/SCFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -237,6 +238,34 @@ TEST_F(DocumentMidiTest, ARiffMidiFileOpensAndADamagedMidiFileSaysWhy)
     EXPECT_FALSE(Summary::Of(partial).notes.empty());
     ASSERT_EQ(m_prompts.Texts().size(), 1u);
     EXPECT_NE(m_prompts.Texts()[0].find("cut.mid"), std::string::npos) << m_prompts.Texts()[0];
+}
+
+// Saved as a MIDI file with 960 pulses to the quarter, a note of 440 ticks at 480 is 880 ticks
+// long (it was written 879 long), and one that begins on tick 1 begins on tick 2.
+TEST_F(DocumentMidiTest, ANoteSavedAtTwiceItsResolutionHasTwiceAsManyTicks)
+{
+    const std::vector<uint8_t> conductor = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00};
+    const std::vector<uint8_t> track = {0x01, 0x90, 60, 100, 0x83, 0x38, 0x80, 60, 0,  // ticks 1 to 441
+                                        0x00, 0xFF, 0x2F, 0x00};
+    writeFile(File("in.mid"), SmfBytes().Header(1, 2, 480).Track(conductor).Track(track).Bytes());
+    struct Resolution {
+        long before = MCTime::GlobalPPQ;
+        ~Resolution() { MCTime::SetGlobalPPQ(before); }
+    } resolution;
+    MCTime::SetGlobalPPQ(960);
+    SaveIntPreference("Settings\\Save", "PromptKVD", 0);
+    MCOpusDoc doc;
+    ASSERT_EQ(Open(doc, File("in.mid")), 1);
+    doc.GetHeader()->SetFormat(MCOpusHeader::formatMidi1);
+    ASSERT_EQ(doc.DoSave(File("out.mid"), 1), 1);
+    const std::vector<uint8_t> written = readFile(File("out.mid"));
+    ASSERT_GT(written.size(), 14u);
+    EXPECT_EQ(written[12] << 8 | written[13], 960);
+    // On the note track after its staff's settings at tick 0: 2 ticks on, the note-on, 880
+    // ticks on, the note-off (a note-on of velocity 0 under the running status).
+    const std::vector<uint8_t> note = {0x02, 0x90, 60, 100, 0x86, 0x70, 60, 0};
+    EXPECT_NE(std::search(written.begin(), written.end(), note.begin(), note.end()), written.end())
+        << ::testing::PrintToString(written);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "interface/tests/DocumentTestSupport.h"
 #include "interface/tests/MidiTestSupport.h"
 #include "notabase/commands/CCAdd.h"
+#include "notabase/prefs/Preferences.h"
 #include "notabase/states/SCFile.h"
 #include "platform/core/MessageLoop.h"
+#include "sequencer/prefs/MCSeqPreferences.h"
 #include "sequencer/transport/CSequence.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,73 @@ std::vector<std::vector<FileEvent>> TrackEvents(const Bytes& file)
 bool IsMeta(const FileEvent& e, uint8_t type)
 {
     return e.bytes.size() >= 2 && e.bytes[0] == 0xFF && e.bytes[1] == type;
+}
+
+// A channel message of a file with its status, whether or not the file wrote it again.
+struct ChannelMessage {
+    long tick = 0;
+    uint8_t status = 0;
+    uint8_t data1 = 0;
+    uint8_t data2 = 0;
+    auto operator<=>(const ChannelMessage&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ChannelMessage& m)
+{
+    return out << m.tick << ": " << std::hex << int(m.status) << " " << int(m.data1) << " " << int(m.data2) << std::dec;
+}
+
+// The channel messages of every track, in the order of their ticks, a note-on of velocity 0
+// read as the note-off it is.
+std::vector<ChannelMessage> ChannelMessages(const Bytes& file)
+{
+    std::vector<ChannelMessage> messages;
+    for (const auto& events : TrackEvents(file)) {
+        uint8_t running = 0;
+        for (const FileEvent& e : events) {
+            if (e.bytes[0] >= 0xF0) {
+                running = 0;
+                continue;
+            }
+            Bytes bytes = e.bytes;
+            if (bytes[0] & 0x80)
+                running = bytes[0];
+            else
+                bytes.insert(bytes.begin(), running);
+            ChannelMessage m{e.tick, bytes[0], bytes[1], bytes.size() > 2 ? bytes[2] : uint8_t(0)};
+            if ((m.status & 0xF0) == 0x90 && m.data2 == 0)
+                m.status = static_cast<uint8_t>(0x80 | (m.status & 0x0F));
+            messages.push_back(m);
+        }
+    }
+    std::stable_sort(messages.begin(), messages.end(), [](const ChannelMessage& a, const ChannelMessage& b) { return a.tick < b.tick; });
+    return messages;
+}
+
+// A preference set for one test and given back its value after.
+class PreferenceScope {
+public:
+    PreferenceScope(const char* section, const char* key, int value)
+        : m_section(section), m_key(key), m_before(LoadIntPreference(section, key, 0))
+    {
+        SaveIntPreference(section, key, value);
+    }
+    ~PreferenceScope() { SaveIntPreference(m_section, m_key, m_before); }
+    PreferenceScope(const PreferenceScope&) = delete;
+    PreferenceScope& operator=(const PreferenceScope&) = delete;
+
+private:
+    const char* m_section;
+    const char* m_key;
+    int m_before;
+};
+
+void PutVarLength(Bytes& out, uint32_t value)
+{
+    Bytes bytes{static_cast<uint8_t>(value & 0x7F)};
+    while ((value >>= 7) > 0)
+        bytes.insert(bytes.begin(), static_cast<uint8_t>(0x80 | (value & 0x7F)));
+    out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 class MidiExportTest : public documenttest::DocumentTest {
@@ -241,14 +310,6 @@ uint64_t Fingerprint(const Bytes& bytes)
     return hash;
 }
 
-void PutVarLength(Bytes& out, uint32_t value)
-{
-    Bytes bytes{static_cast<uint8_t>(value & 0x7F)};
-    while ((value >>= 7) > 0)
-        bytes.insert(bytes.begin(), static_cast<uint8_t>(0x80 | (value & 0x7F)));
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
 // A piece with a little of everything a file carries: tempo changes, two meters and a key on
 // the conductor; programs, controllers, bends, pressure, a system-exclusive message, texts,
 // a lyric, overlapping and held notes on three channels over two tracks.
@@ -372,6 +433,122 @@ TEST_F(MidiExportTest, PiecesAreWrittenToTheBytesTheyAlwaysWere)
         EXPECT_EQ(written, c.written);
         plat::MessageLoop::current().pump();
     }
+}
+
+// With "Thin Controllers" on, each track still starts with its volume, pan, reverb and chorus
+// (every second track lost them): only a controller stream is thinned, every second message of
+// it left out.
+TEST_F(MidiExportTest, ThinnedControllersLeaveEveryTracksSettingsAtItsStart)
+{
+    const Bytes conductor = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00};
+    SmfBytes smf;
+    smf.Header(1, 5, 480).Track(conductor);
+    // Four tracks on channels 1 to 4, each setting its volume, pan, reverb and chorus and
+    // playing a note of a bar; the first sweeps its modulation in six steps under its note.
+    for (uint8_t channel = 0; channel < 4; ++channel) {
+        const auto cc = static_cast<uint8_t>(0xB0 | channel);
+        Bytes track = {0x00, cc, 7, static_cast<uint8_t>(100 - channel * 10), 0x00, cc, 10, static_cast<uint8_t>(channel * 40),
+                       0x00, cc, 91, static_cast<uint8_t>(30 + channel),   0x00, cc, 93, static_cast<uint8_t>(10 + channel),
+                       0x00, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(60 + channel), 100};
+        uint32_t at = 0;
+        if (channel == 0) {
+            for (uint8_t step = 1; step <= 6; ++step) {
+                track.insert(track.end(), {0x50, cc, 1, static_cast<uint8_t>(step * 20)});
+                at += 0x50;
+            }
+        }
+        PutVarLength(track, 1920 - at);
+        track.insert(track.end(), {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(60 + channel), 0x00, 0x00, 0xFF, 0x2F, 0x00});
+        smf.Track(track);
+    }
+    Import(smf.Bytes());
+    const auto controllers = [](const Bytes& file, bool atStart) {
+        std::vector<ChannelMessage> found;
+        for (const ChannelMessage& m : ChannelMessages(file)) {
+            if ((m.status & 0xF0) == 0xB0 && (m.tick == 0) == atStart)
+                found.push_back(m);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (int format : {0, 1}) {
+        SCOPED_TRACE(format);
+        const Bytes whole = Export(format);
+        const std::vector<ChannelMessage> settings = controllers(whole, true);
+        for (uint8_t channel = 0; channel < 4; ++channel) {
+            for (const auto& [number, value] : {std::pair<int, int>{7, 100 - channel * 10}, {10, channel * 40}, {91, 30 + channel},
+                                                {93, 10 + channel}}) {
+                const ChannelMessage wanted{0, static_cast<uint8_t>(0xB0 | channel), static_cast<uint8_t>(number),
+                                            static_cast<uint8_t>(value)};
+                EXPECT_NE(std::find(settings.begin(), settings.end(), wanted), settings.end()) << wanted;
+            }
+        }
+        const std::vector<ChannelMessage> stream = controllers(whole, false);
+        ASSERT_EQ(stream.size(), 6u);
+
+        PreferenceScope thin("Sequencer\\Midi\\Play", "Thin Controllers", 1);
+        MCSeqPreferences::UpdatePreferences(m_doc.GetSequence());
+        const Bytes thinned = Export(format);
+        EXPECT_EQ(controllers(thinned, true), settings) << "the settings at the start are all written";
+        const std::vector<ChannelMessage> kept = controllers(thinned, false);
+        EXPECT_EQ(kept, (std::vector<ChannelMessage>{stream[0], stream[2], stream[4]})) << "every second step of the sweep left out";
+        SaveIntPreference("Sequencer\\Midi\\Play", "Thin Controllers", 0);
+        MCSeqPreferences::UpdatePreferences(m_doc.GetSequence());
+    }
+}
+
+// Notes of odd lengths at odd places: each note begins a tick or a few after the one before
+// ends, with lengths from one tick to past a beat.
+Bytes OddTimesPiece(int division)
+{
+    const Bytes conductor = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00};
+    const uint32_t d = static_cast<uint32_t>(division);
+    const uint32_t lengths[] = {1, 2, d - 1, d + 1, d * 11 / 12 + 1, 7, d / 3 + 1, d * 2 - 1, d / 2 + 1, 3};
+    const uint32_t gaps[] = {1, 3, d / 7 + 1, 2};
+    Bytes track;
+    uint32_t gap = 0;
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        const auto key = static_cast<uint8_t>(60 + i);
+        PutVarLength(track, gap);
+        track.insert(track.end(), {0x90, key, 100});
+        PutVarLength(track, lengths[i]);
+        track.insert(track.end(), {0x80, key, 0});
+        gap = gaps[i % std::size(gaps)];
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return SmfBytes().Header(1, 2, division).Track(conductor).Track(track).Bytes();
+}
+
+std::vector<ChannelMessage> NoteMessages(const Bytes& file)
+{
+    std::vector<ChannelMessage> notes;
+    for (const ChannelMessage& m : ChannelMessages(file)) {
+        if ((m.status & 0xE0) == 0x80)
+            notes.push_back({m.tick, m.status, m.data1, 0});
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// A file read and written back at its own resolution keeps every note's times, at each
+// resolution the program offers (10 to 1000 pulses to the quarter); at 960, ticks were lost.
+TEST_F(MidiExportTest, AFileWrittenBackAtItsResolutionKeepsItsTimes)
+{
+    std::vector<int> changed;
+    for (int division = 10; division <= 1000; ++division) {
+        const Bytes original = OddTimesPiece(division);
+        MCOpusDoc doc;
+        MCOpusMidiDocument source(doc);
+        MCMidiMemFile in("in.mid", original);
+        ASSERT_EQ(MCMidiRead().LoadMidiFile(in, source), 1) << division;
+        (new SCFile(1301))->Apply(doc.GetBaseEvent());
+        MCMidiMemFile out("out.mid");
+        ASSERT_EQ(MCMidiWrite().SaveMidiFile(out, source, 1, division), 1) << division;
+        if (NoteMessages(out.GetBytes()) != NoteMessages(original))
+            changed.push_back(division);
+        plat::MessageLoop::current().pump();
+    }
+    EXPECT_EQ(changed, std::vector<int>{}) << "the resolutions whose notes moved";
 }
 
 // A save hands each window's records back to the sequence and the next window fills them

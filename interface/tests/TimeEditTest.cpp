@@ -404,6 +404,26 @@ TEST_F(TimeEditWidgetTest, GroupsFollowABarWiderThanThreeDigits)
     EXPECT_EQ(edit->GetTimeValue(), normal(1498, 2, 1));
 }
 
+// A duration typed as 2147483647 beats (a float past what an int holds) goes on through the
+// groups: the beat group's spin stands at the top of its range, the duration as typed.
+TEST_F(TimeEditWidgetTest, AHugeTypedDurationLeavesTheBeatSpinAtItsTop)
+{
+    edit->SetShowDuration(true);
+    edit->SetTimeValue(MCTime(2.0f));
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClicks(edit, "2147483647");
+    QTest::keyClick(edit, Qt::Key_Colon);
+    QTest::keyClick(edit, Qt::Key_Colon);
+    EXPECT_EQ(edit->GetCurrentGroup(), 0);
+    int lower = 0, upper = 0;
+    edit->GetRange(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(edit->Spin().GetPos(), upper);
+    EXPECT_GT(upper, 9999) << "a spin past the four digits' range";
+    EXPECT_EQ(edit->GetTimeValue(), MCTime(2147483647.0f));
+    EXPECT_EQ(edit->text(), "2147483647:000");
+}
+
 // A pasted time is taken when every group reads within its range; otherwise the paste is
 // refused and the text and time stay as they were.
 TEST_F(TimeEditWidgetTest, APastedTimeIsTakenOrRefusedWhole)

@@ -466,6 +466,27 @@ TEST_F(MidiPagesTest, TestNotesPlayOnTheChosenDeviceWhateverTheDefaultDeviceSwit
     }
 }
 
+// The test button clicked again while its note sounds: the note goes on until a quarter second
+// after the second click (the first click's end cut it short).
+TEST_F(MidiPagesTest, TheTestNoteClickedAgainSoundsAQuarterSecondFromTheSecondClick)
+{
+    OnePage one(CPrefsPgMidiPlay::classObject);
+    one.item<MCDeviceList>(CPrefsPgMidiPlay::kDevice)->SetSelectedDevice(1);
+    m_devices.Out(1).clearPlayed();
+    auto* test = one.item<QAbstractButton>(CPrefsPgMidiPlay::kTest);
+    ASSERT_NE(test, nullptr);
+    test->click();
+    m_devices.Step(100);
+    test->click();
+    EXPECT_EQ(m_devices.Immediate(1), (std::vector<std::vector<uint8_t>>{{0x90, 69, 127}, {0x90, 69, 127}}));
+    m_devices.Step(200);
+    EXPECT_TRUE(m_devices.Immediate(1).empty()) << "300 ms after the first click, 200 after the second";
+    m_devices.Step(60);
+    EXPECT_EQ(m_devices.Immediate(1), (std::vector<std::vector<uint8_t>>{{0x90, 69, 0}}));
+    m_devices.Step(500);
+    EXPECT_TRUE(m_devices.Immediate(1).empty()) << "released once";
+}
+
 TEST_F(MidiPagesTest, ChangingTheOutputWithADocumentOpenWarnsAndTheAnswerChangesNothing)
 {
     DialogScript script;

@@ -1,6 +1,7 @@
 #include "sequencer/envelopes/CMidiEnvelopeMgr.h"
 
 #include "notabase/commands/CCAdd.h"
+#include "notabase/commands/MCCommandHold.h"
 #include "notabase/model/ECChanPressureEnv.h"
 #include "notabase/model/ECChannelPressure.h"
 #include "notabase/model/ECControlChange.h"
@@ -74,7 +75,22 @@ Env* makeEnvelope(float lower, float upper, const std::string& name)
 
 CMidiEnvelopeMgr::CMidiEnvelopeMgr(DCsqStaff* staff, int voice) : m_staff(staff), m_voice(voice) {}
 
-CMidiEnvelopeMgr::~CMidiEnvelopeMgr() = default;
+CMidiEnvelopeMgr::~CMidiEnvelopeMgr()
+{
+    RemoveAllEnvelopes();
+}
+
+void CMidiEnvelopeMgr::LetGo(plat::RefPtr<ECEnvelope>& held)
+{
+    ECEnvelope* envelope = held.get();
+    if (envelope && envelope->GetParents()->IsEmpty()) {
+        if (envelope->GetCommandHolds() > 0)
+            envelope->SetTakeApartPending(true);
+        else
+            MCCommandHold::TakeApart(envelope);
+    }
+    held.reset();
+}
 
 CMidiEnvelopeMgr* CMidiEnvelopeMgr::GetEnvMgr(CSequence* sequence, const MCVoiceTrack& voiceTrack, int create)
 {
@@ -316,7 +332,9 @@ int CMidiEnvelopeMgr::RemoveEnvelope(ECEnvelope* envelope)
     if (!envelope || held == m_all.end())
         return 0;
     ClearSlot(envelope);
+    plat::RefPtr<ECEnvelope> removed = std::move(*held);
     m_all.erase(held);
+    LetGo(removed);
     return 1;
 }
 
@@ -435,6 +453,16 @@ void CMidiEnvelopeMgr::MakeEventData(ECEnvelope* envelope, const MCTime& time, f
 }
 
 void CMidiEnvelopeMgr::GetMidiData(CSeqEventList& list, const MCTime& time)
+{
+    CSeqEventList state;
+    GetStateEvents(state, time);
+    // The state is the settings a track starts with, never a step of a controller stream.
+    for (auto& event : state)
+        event->SetStateEvent(1);
+    list.splice(list.end(), state);
+}
+
+void CMidiEnvelopeMgr::GetStateEvents(CSeqEventList& list, const MCTime& time)
 {
     unsigned folded = 0;
     for (const auto& envelope : m_all) {
@@ -646,7 +674,10 @@ void CMidiEnvelopeMgr::RemoveAllEnvelopes()
     m_patch = nullptr;
     m_pitchBend = nullptr;
     m_chanPressure = nullptr;
-    m_all.clear();
+    std::vector<plat::RefPtr<ECEnvelope>> held;
+    held.swap(m_all);
+    for (auto& envelope : held)
+        LetGo(envelope);
 }
 
 void CMidiEnvelopeMgr::unlinkAfterFailedLoad()

@@ -34,7 +34,10 @@ class MCVoiceTrack;
 // selection as a MIDI receiver does.
 //
 // The envelopes are elements under the staff, which owns them; the manager keeps a reference
-// to each so that one taken out of the score while the manager still lists it stays valid.
+// to each so that one taken out of the score while the manager still lists it stays valid. An
+// envelope that stands under nothing when the manager lets it go (a damaged document may give
+// the manager one that is no child of its staff) is taken apart, so that it and its points are
+// freed.
 class SEQUENCER_API CMidiEnvelopeMgr : public plat::Object {
     PLAT_DECLARE_SERIAL(CMidiEnvelopeMgr)
 public:
@@ -74,7 +77,7 @@ public:
 
     // Appends the state of every envelope at the time. A mixer setting without an envelope of
     // its controller is sent again through the staff's setter, or, while a MIDI file is
-    // written, appended as a controller event instead.
+    // written, appended as a controller event instead. The events are marked as state events.
     void GetMidiData(CSeqEventList& list, const MCTime& time);
     // Appends the changes of every envelope in [from, to).
     void GetMidiData(CSeqEventList& list, const MCTime& from, const MCTime& to);
@@ -100,6 +103,12 @@ public:
     DCsqStaff* GetStaff() const { return m_staff; }
     int GetVoice() const { return m_voice; }
 
+    // Lets go of an envelope a staff's data holds. One that stands under nothing is the data's
+    // alone, and its points hold it back through their parent links: it is taken apart as it
+    // is let go, unless a command may still put it back, which then takes it apart when it
+    // lets go in turn.
+    static void LetGo(plat::RefPtr<ECEnvelope>& held);
+
 private:
     // Stores a new envelope in its slot, tells it its staff and voice and adds it under the
     // staff element when the staff stands in a performance.
@@ -116,6 +125,8 @@ private:
     // other controllers and envelopes keep the value. The controller's bit goes into folded.
     float Fold(ECEnvelope* envelope, float value, unsigned& folded) const;
     void MakeEventData(ECEnvelope* envelope, const MCTime& time, float value, CSeqEventList& list) const;
+    // The events of the state at the time, unmarked.
+    void GetStateEvents(CSeqEventList& list, const MCTime& time);
     CSequence* Sequence() const;
     // Bank select and parameter selection: the state changes and there is no point.
     bool ControllerSpecialCase(int controller, const FCMidi& message);

@@ -5,6 +5,7 @@
 #include "wavegate/CWavegate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <utility>
@@ -26,6 +27,18 @@ uint32_t recordTime(const MCTime& time)
         return 0xFFFFFFFFu;
     const double slack = ms * 2.0 * std::numeric_limits<float>::epsilon();
     return static_cast<uint32_t>(std::min(ms + slack, 4294967295.0));
+}
+
+// Record time of a file being written: its time in thousandths of a quarter note, rounded to the
+// nearest. A tick of a resolution up to 1000 is more than a thousandth wide, so the nearest
+// thousandth of every tick leads back to that tick; truncated, a tick at 960 to the quarter
+// could come back as the one before it.
+uint32_t writtenTime(const MCTime& time)
+{
+    const double thousandths = static_cast<double>(time.GetSeconds()) * 1000.0;
+    if (!(thousandths > 0.0))
+        return 0;
+    return static_cast<uint32_t>(std::min(std::round(thousandths), 4294967295.0));
 }
 
 FCMidi controller(uint8_t channel, unsigned number, unsigned long value)
@@ -275,12 +288,12 @@ void CSeqEvent::WrapMidiData(CWGEventData& record, const MCVoiceMap* map, const 
         record.device = defaultDevice;
 }
 
-void CSeqEvent::ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare)
+void CSeqEvent::ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare, int written)
 {
     if (IsMuted())
         return;
     const MCVoiceMap* map = VoiceMap();
-    const uint32_t time = recordTime(m_timeStamp);
+    const uint32_t time = written ? writtenTime(m_timeStamp) : recordTime(m_timeStamp);
     const uint32_t type = GetDataType();
     try {
         switch (type) {

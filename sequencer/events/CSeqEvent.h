@@ -19,10 +19,10 @@ class MCVoiceMap;
 struct WG_WaveParams;
 
 // One performance event on its way from the data that makes it to the media records it becomes:
-// a kind (the data type), a muted bit, a time stamp and a duration, the element and track it
-// comes from, the voice that picks its output address, and the values of its kind. A note
-// travels as one event with a duration and is split into its on and off halves before it is
-// converted.
+// a kind (the data type), a muted bit, a state bit, a time stamp and a duration, the element
+// and track it comes from, the voice that picks its output address, and the values of its kind.
+// A note travels as one event with a duration and is split into its on and off halves before it
+// is converted.
 //
 // Wave events own their parameter block: a wave-start event keeps it, a wave-parameter event
 // hands it to the media record it is converted into. A copy gets a block of its own, so two
@@ -53,6 +53,11 @@ public:
     uint32_t GetDataType() const { return m_dataWord & 0xFF; }
     int IsMuted() const { return (m_dataWord >> 8) & 1; }
     void SetMuted(int muted) { m_dataWord = (m_dataWord & ~0x100u) | (static_cast<uint32_t>(muted & 1) << 8); }
+    // An event that brings an output to a track's state at a time (the settings a track starts
+    // with, the state a locate chases) rather than a step of a controller stream: thinning
+    // passes over it.
+    int IsStateEvent() const { return (m_dataWord >> 9) & 1; }
+    void SetStateEvent(int state) { m_dataWord = (m_dataWord & ~0x200u) | (static_cast<uint32_t>(state & 1) << 9); }
     MCTime& GetTimeStamp() { return m_timeStamp; }
     void SetTimeStamp(const MCTime& time) { m_timeStamp = time; }
     MCTime& GetDuration() { return m_duration; }
@@ -113,8 +118,9 @@ public:
     // that was not split and the kinds that make nothing yield no record, and so does an event
     // whose records cannot all be made. A wave-parameter event hands its block to its record.
     // The records are taken, in their list nodes, from spare (empty records, none null) while
-    // it has any.
-    void ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare = nullptr);
+    // it has any. For a file being written (written nonzero) the time stamp is read as quarter
+    // notes and the records are timed in their nearest thousandths.
+    void ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare = nullptr, int written = 0);
 
 private:
     // Appends an empty record to list, the first of spare when there is one.

@@ -166,8 +166,10 @@ void LCsqPreferences::ProcessEvent(CSeqEvent* event, CSeqEventList& /*list*/)
         if (BlockEvent(entry, sub))
             event->SetMuted(1);
     };
+    // A track's state is sent whole: only the controller streams are thinned, and the state
+    // does not count toward them.
     auto blockOrThin = [&](int entry, int sub) {
-        if (BlockEvent(entry, sub) || ThinEvent(entry, sub))
+        if (BlockEvent(entry, sub) || (!event->IsStateEvent() && ThinEvent(entry, sub)))
             event->SetMuted(1);
     };
     switch (event->GetDataType()) {

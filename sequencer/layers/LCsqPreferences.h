@@ -14,7 +14,8 @@ class ECBase;
 // controller number), 3 notes, 4 NRPN (by parameter number), 5 program change, 6 pitch bend,
 // 7 poly pressure, 8 RPN (by parameter number), 9 system exclusive. A blocked event is muted;
 // of the events that may be thinned every second one is muted, counted across every entry and
-// channel by one counter. Stored as its LCBase record.
+// channel by one counter; a state event (the settings a track starts with) is never thinned
+// and not counted. Stored as its LCBase record.
 class SEQUENCER_API LCsqPreferences : public LCsqBase {
     PLAT_DECLARE_SERIAL(LCsqPreferences)
 public:

@@ -108,6 +108,45 @@ TEST_F(CMidiOutTest, EachTimedNoteLastsItsWholeDuration)
     EXPECT_EQ(played().size(), 4u) << "each note ends once";
 }
 
+TEST_F(CMidiOutTest, AKeyStruckAgainSoundsUntilItsLastTimedNoteEnds)
+{
+    using Bytes = std::vector<std::vector<uint8_t>>;
+    const struct {
+        const char* what;
+        uint32_t second;
+        Bytes at250;  // what has been sent when the first note's time is up
+        Bytes at350;  // and when the second's is
+    } cases[] = {
+        {"the same key on the same channel", 0x00643C90,
+         {{0x90, 0x3C, 0x64}, {0x90, 0x3C, 0x64}},
+         {{0x90, 0x3C, 0x64}, {0x90, 0x3C, 0x64}, {0x90, 0x3C, 0}}},
+        {"the same key on another channel", 0x00643C91,
+         {{0x90, 0x3C, 0x64}, {0x91, 0x3C, 0x64}, {0x90, 0x3C, 0}},
+         {{0x90, 0x3C, 0x64}, {0x91, 0x3C, 0x64}, {0x90, 0x3C, 0}, {0x91, 0x3C, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMidiOut out(0);
+        ASSERT_EQ(out.Open(0), 1);
+        m_memory->midiOut(0).clearPlayed();
+        const auto played = [&] { return bytesOf(m_memory->midiOut(0).played()); };
+        EXPECT_EQ(out.PlayNote(0x00643C90, 250), 1);
+        m_timers->advance(100);
+        EXPECT_EQ(out.PlayNote(c.second, 250), 1);
+        m_timers->advance(150);
+        EXPECT_EQ(played(), c.at250);
+        m_timers->advance(100);
+        EXPECT_EQ(played(), c.at350);
+        m_timers->advance(1000);
+        EXPECT_EQ(played(), c.at350) << "each key is released once";
+        // The key is free again: a new note on it ends on its own time.
+        EXPECT_EQ(out.PlayNote(0x00643C90, 250), 1);
+        m_timers->advance(250);
+        EXPECT_EQ(played().back(), (std::vector<uint8_t>{0x90, 0x3C, 0}));
+        EXPECT_EQ(played().size(), c.at350.size() + 2);
+    }
+}
+
 TEST_F(CMidiOutTest, TimedNotesStillSoundingWhenTheOutputGoesAreForgotten)
 {
     {
