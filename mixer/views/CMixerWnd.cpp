@@ -173,6 +173,12 @@ bool CMixerWnd::InitToolLayout(QWidget* mainFrame, int id)
             return false;
         CMixerTemplates::Build(kDialogId, Body());
         m_list = new CTrackList(Body());
+        // Strips made after the others, a piece of many tracks being shown, are bound as
+        // UpdateTracks binds the first ones.
+        m_list->SetStripsMadeHandler([this](int first, int count) {
+            for (int track = first + 1; track <= first + count; ++track)
+                UpdateTrack(track);
+        });
         auto* row = static_cast<QBoxLayout*>(Body()->layout());
         row->addWidget(m_list, 1, Qt::AlignTop);
         CreateMasterArea();
