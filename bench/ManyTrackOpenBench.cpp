@@ -136,22 +136,26 @@ bool runUntil(const std::function<bool()>& done, int milliseconds)
     return done();
 }
 
-// The processor time of the process, and of the interface thread, when the process last worked
-// before kQuietMs in which it used less than kQuietSeconds; nothing when it did not settle in time.
+// The processor time of the process, and of the interface thread, and the time on the clock
+// given, when the process last worked before kQuietMs in which it used less than kQuietSeconds;
+// nothing when it did not settle in time.
 struct Settled {
     double process = 0;
     double mainThread = 0;
+    double wall = 0;
 };
-std::optional<Settled> settle()
+std::optional<Settled> settle(const QElapsedTimer& clock)
 {
-    Settled lastWork{processCpuSeconds(), mainThreadCpuSeconds()};
+    const auto now = [&clock] {
+        return Settled{processCpuSeconds(), mainThreadCpuSeconds(), static_cast<double>(clock.nsecsElapsed()) / 1e9};
+    };
+    Settled lastWork = now();
     QElapsedTimer quiet;
     quiet.start();
     const bool settled = runUntil(
         [&] {
-            const double now = processCpuSeconds();
-            if (now - lastWork.process >= kQuietSeconds) {
-                lastWork = {now, mainThreadCpuSeconds()};
+            if (processCpuSeconds() - lastWork.process >= kQuietSeconds) {
+                lastWork = now();
                 quiet.restart();
             }
             return quiet.elapsed() >= kQuietMs;
@@ -200,28 +204,28 @@ int runProgram(int tracks, const fs::path& folder, char* name)
         auto* mixer = app.InitInstance() && app.Frame() ? dynamic_cast<CMixerWnd*>(app.Frame()->ToolWindow(CMainFrame::kMixer)) : nullptr;
         if (mixer) {
             mixer->show();
-            if (settle()) {
+            QElapsedTimer wall;
+            wall.start();
+            if (settle(wall)) {
                 // The longest time between two turns of the event loop from the opening on.
                 QElapsedTimer sinceTurn;
                 qint64 longestGap = 0;
                 QTimer turns;
                 turns.setTimerType(Qt::PreciseTimer);
                 QObject::connect(&turns, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTurn.restart()); });
-                const Settled before{processCpuSeconds(), mainThreadCpuSeconds()};
-                QElapsedTimer wall;
-                wall.start();
+                wall.restart();
+                const Settled before{processCpuSeconds(), mainThreadCpuSeconds(), 0.0};
                 sinceTurn.start();
                 turns.start(5);
                 MCOpusDoc* doc = nullptr;
                 QTimer::singleShot(0, [&] { doc = app.OpenFile(piece.string()); });
                 const bool opened = runUntil([&] { return doc != nullptr; }, kPatienceMs);
-                const std::optional<Settled> after = opened ? settle() : std::nullopt;
-                const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+                const std::optional<Settled> after = opened ? settle(wall) : std::nullopt;
                 turns.stop();
                 const int strips = mixer->TrackList() ? mixer->TrackList()->GetStripCount() : 0;
                 if (after && strips == tracks) {
                     std::printf("cpu=%.6f main_cpu=%.6f seconds=%.6f longest_gap_ms=%lld\n", after->process - before.process,
-                                after->mainThread - before.mainThread, seconds, static_cast<long long>(longestGap));
+                                after->mainThread - before.mainThread, after->wall, static_cast<long long>(longestGap));
                     result = 0;
                 } else {
                     std::fprintf(stderr, "opened=%d settled=%d strips=%d of %d\n", opened ? 1 : 0, after ? 1 : 0, strips, tracks);
