@@ -553,6 +553,8 @@ TEST_F(MixerWndTest, ManyStripsAreMadeSliceBySliceWhileTheWindowAnswers)
     QTest::mouseClick(Strip(1), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     states.Take();
     EXPECT_TRUE(Strip(1)->IsSelected());
+    // The piece starts to play: the mode buttons of the strips made later are disabled too.
+    mixer->OnUpdate(3302, nullptr);
 
     int turns = 0;
     while (list->StripsPending() && turns < 1000) {
@@ -568,7 +570,9 @@ TEST_F(MixerWndTest, ManyStripsAreMadeSliceBySliceWhileTheWindowAnswers)
         EXPECT_EQ(Strip(track)->GetTrackNumber(), track);
         EXPECT_EQ(Strip(track)->IsSelected(), track == 1) << track;
         EXPECT_EQ(Strip(track)->pos().x(), (track - 1) * CTrackStrip::GetStripSize().width()) << track;
+        EXPECT_FALSE(Strip(track)->TrackState()->Button(CTrackState::kMode)->isEnabled()) << track;
     }
+    mixer->OnUpdate(3300, nullptr);
     EXPECT_EQ(Strip(90)->GetVolume(), 50);
     EXPECT_EQ(Strip(90)->GetTrackName(), Strip(89)->GetTrackName().substr(0, Strip(89)->GetTrackName().size() - 2) + "90");
 
