@@ -17,12 +17,12 @@ class MCOpusDoc;
 class SCTrack;
 
 // The window of the mixer that holds the strips side by side, strip n - 1 for track n, and
-// scrolls them sideways. A piece of many tracks has its first strips made at once and the others
-// a few at a time from the event loop, so that the window answers the user meanwhile; each strip
-// made later is handed to the strips-made handler to be bound to its track. Its scroll bar counts 0 to 32767 over the whole width of the strips;
+// scrolls them sideways. Its scroll bar counts 0 to 32767 over the whole width of the strips;
 // it stays visible, and is disabled while everything shows. It passes the track states that
 // come back from the sequence to the strips of their tracks; a click beside the strips clears
-// the selection.
+// the selection. A piece of many tracks has its first strips made at once and the others a few
+// at a time from the event loop, so that the window answers the user meanwhile; each strip made
+// later is handed to the strips-made handler to be bound to its track.
 class MIXER_API CTrackList : public QAbstractScrollArea {
 public:
     static constexpr int kScrollMax = 32767;
