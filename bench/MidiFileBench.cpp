@@ -1,7 +1,8 @@
 // Reading and writing Standard MIDI Files: events per second of processor time for an import
 // with full transcription (a file of every GS sound and the dense sixteen-channel piece when the
 // shared test files are there, a dense piece of 16 channels made here, a file of 100,000 events,
-// files of 512 to 2,045 tracks, files of 2,000 to 32,000 tempo changes), for the closing of the
+// files of 512 to 2,045 tracks, files of 250 to 2,045 tracks of notes over the same beats,
+// files of 2,000 to 32,000 tempo changes), for the closing of the
 // many-track pieces, for an export through the document at 15,000, 60,000 and 250,000 events
 // (written again and again, and each from cold caches), and for the byte writer alone over
 // records made beforehand. Each reports the peak of its own heap use (above what was in use when
@@ -236,6 +237,36 @@ std::vector<uint8_t> ManyTracksFile(int tracks)
     return file;
 }
 
+// A format 1 file of a conductor chunk and `tracks` chunks of 48 notes each, one a beat, on the
+// sixteen channels in turn: every track plays at the same beats, so each one's notes lie among
+// the notes of all the tracks before it.
+std::vector<uint8_t> NotesOverTracksFile(int tracks)
+{
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, static_cast<uint8_t>((tracks + 1) >> 8),
+                                 static_cast<uint8_t>(tracks + 1), 0x01, 0xE0};
+    const auto chunk = [&file](const std::vector<uint8_t>& events) {
+        const uint32_t size = static_cast<uint32_t>(events.size());
+        file.insert(file.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                                 static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
+        file.insert(file.end(), events.begin(), events.end());
+    };
+    chunk({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00});
+    for (int track = 1; track <= tracks; ++track) {
+        const uint8_t channel = static_cast<uint8_t>(track % 16);
+        std::vector<uint8_t> events;
+        for (int note = 0; note < 48; ++note) {
+            const uint8_t key = static_cast<uint8_t>(36 + (track + note) % 48);
+            PutVarLength(events, note == 0 ? 0 : 240);
+            events.insert(events.end(), {static_cast<uint8_t>(0x90 | channel), key, 0x64});
+            PutVarLength(events, 240);
+            events.insert(events.end(), {static_cast<uint8_t>(0x80 | channel), key, 0x00});
+        }
+        events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+        chunk(events);
+    }
+    return file;
+}
+
 // A format 0 file of `changes` tempo changes a sixteenth apart, each a different tempo, and a
 // note across them.
 std::vector<uint8_t> TempoChangesFile(int changes)
@@ -337,6 +368,13 @@ void BM_Import100kEvents(benchmark::State& state)
 void BM_ImportManyTracks(benchmark::State& state)
 {
     Import(state, ManyTracksFile(static_cast<int>(state.range(0))));
+}
+
+// range(0) tracks of 48 notes over the same beats: the time per track should not grow with
+// their number.
+void BM_ImportNotesOverTracks(benchmark::State& state)
+{
+    Import(state, NotesOverTracksFile(static_cast<int>(state.range(0))));
 }
 
 // range(0) tempo changes: the time per change should not grow with their number.
@@ -501,6 +539,7 @@ BENCHMARK_CAPTURE(BM_ImportDensePiece, made, false)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_ImportDensePiece, dense16, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import100kEvents)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportManyTracks)->Arg(512)->Arg(1024)->Arg(MCMidiRead::kMaxTrack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportNotesOverTracks)->Arg(250)->Arg(1024)->Arg(MCMidiRead::kMaxTrack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportTempoChanges)->Arg(2000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloseManyTracks)->Arg(512)->Arg(1024)->Arg(MCMidiRead::kMaxTrack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRecords100kEvents)->Unit(benchmark::kMillisecond);

@@ -129,28 +129,31 @@ int MCMidiRead::LoadMidiFile(MCMidiFile& file, MCMidiDocument& doc)
             begin->SetProgressRange(0, static_cast<int>(std::min<uint64_t>(length, 0x7FFFFFFF)));
             begin->Apply(m_performance);
 
-            for (int chunk = 0; chunk < m_trackCount; ++chunk) {
-                m_trackNumber = m_format == 1 ? chunk : chunk + 1;
-                if (m_trackNumber > kMaxTrack) {
-                    Fail(MIDIFILE_TOO_LARGE, plat::format("it has more than the %d tracks a piece can hold", kMaxTrack));
-                    result = m_result;
-                    break;
-                }
-                m_sequence->SetRecordPosition(m_sequence->GetHead());
-                result = ReadTrackChunk();
-                if (result == MIDIFILE_SHORT || result == MIDIFILE_NO_TRACK_CHUNK) {
-                    // The file ends before the tracks its header declares.
-                    if (m_chunksRead == 0) {
-                        Fail(MIDIFILE_NO_TRACK_CHUNK, "it holds no track");
-                        result = MIDIFILE_NO_TRACK_CHUNK;
+            {
+                // The tracks' data join the sequence's list together once every track is read.
+                const CSequence::DeferredInserts deferred(*m_sequence);
+                for (int chunk = 0; chunk < m_trackCount; ++chunk) {
+                    m_trackNumber = m_format == 1 ? chunk : chunk + 1;
+                    if (m_trackNumber > kMaxTrack) {
+                        Fail(MIDIFILE_TOO_LARGE, plat::format("it has more than the %d tracks a piece can hold", kMaxTrack));
+                        result = m_result;
                         break;
                     }
-                    Warn(plat::format("it holds %d of the %d tracks its header declares", m_chunksRead, m_trackCount));
-                    result = MIDIFILE_OK;
-                    break;
+                    result = ReadTrackChunk();
+                    if (result == MIDIFILE_SHORT || result == MIDIFILE_NO_TRACK_CHUNK) {
+                        // The file ends before the tracks its header declares.
+                        if (m_chunksRead == 0) {
+                            Fail(MIDIFILE_NO_TRACK_CHUNK, "it holds no track");
+                            result = MIDIFILE_NO_TRACK_CHUNK;
+                            break;
+                        }
+                        Warn(plat::format("it holds %d of the %d tracks its header declares", m_chunksRead, m_trackCount));
+                        result = MIDIFILE_OK;
+                        break;
+                    }
+                    if (result != MIDIFILE_OK)
+                        break;
                 }
-                if (result != MIDIFILE_OK)
-                    break;
             }
             if (result == MIDIFILE_OK) {
                 // A file that sets no tempo plays at 120 beats a minute; the piece says so, or

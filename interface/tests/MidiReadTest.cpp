@@ -357,6 +357,50 @@ TEST_F(MidiReadTest, EachOfMoreThan255TracksIsAStaffOfItsOwnInTheStaffGroups)
     }
 }
 
+// Tracks that play over the same beats: the piece's data list holds every track's data in time
+// order, a time signature before the notes of its time, and the notes of one time in the order of
+// their tracks and, within a track, of the file.
+TEST_F(MidiReadTest, TheDataOfTracksOverTheSameBeatsListInTimeOrderTracksInTurn)
+{
+    SmfBytes file;
+    file.Header(1, 4, 96).Track({0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00});
+    for (uint8_t track = 1; track <= 3; ++track) {
+        // A note at beat 0, a chord of two at beat 1, a note at beat 2; track 2 also has one at
+        // beat 0.5.
+        std::vector<uint8_t> events = {0x00, 0x90, static_cast<uint8_t>(60 + track), 0x40};
+        if (track == 2)
+            events.insert(events.end(), {0x30, 0x90, 50, 0x40, 0x30, 0x80, 50, 0x00, 0x00});
+        else
+            events.push_back(0x60);
+        events.insert(events.end(), {0x80, static_cast<uint8_t>(60 + track), 0x00, 0x00, 0x90, static_cast<uint8_t>(70 + track),
+                                     0x40, 0x00, 0x90, static_cast<uint8_t>(80 + track), 0x40, 0x60, 0x80,
+                                     static_cast<uint8_t>(70 + track), 0x00, 0x00, 0x80, static_cast<uint8_t>(80 + track), 0x00,
+                                     0x00, 0x90, static_cast<uint8_t>(90 + track), 0x40, 0x60, 0x80,
+                                     static_cast<uint8_t>(90 + track), 0x00, 0x00, 0xFF, 0x2F, 0x00});
+        file.Track(events);
+    }
+    ASSERT_EQ(Load(file.Bytes()), 1) << m_reader->GetErrorText();
+
+    std::vector<std::pair<float, int>> listed;  // time and key of each note; -1 for the meter
+    float previous = -1.0f;
+    for (DCsqBase* data = m_doc.GetSequence().GetHead(); data; data = data->GetNext()) {
+        ECBase* owner = data->GetOwner();
+        ASSERT_TRUE(owner && owner->GetTime());
+        const float time = owner->GetTime()->GetSeconds();
+        EXPECT_GE(time, previous) << "the list is in time order";
+        previous = time;
+        if (auto* note = plat::dynamicDowncast<DCsqNote>(data); note && owner->GetEventId() == EventId::Note)
+            listed.emplace_back(time, note->GetNoteOnData().GetDataByte1());
+        else if (owner->GetEventId() == EventId::Meter)
+            listed.emplace_back(time, -1);
+    }
+    const std::vector<std::pair<float, int>> expected = {
+        {0.0f, -1}, {0.0f, 61}, {0.0f, 62}, {0.0f, 63}, {0.5f, 50}, {1.0f, 71}, {1.0f, 81},
+        {1.0f, 72}, {1.0f, 82}, {1.0f, 73}, {1.0f, 83}, {2.0f, 91}, {2.0f, 92}, {2.0f, 93}};
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(m_doc.GetSequence().GetTail()->GetOwner()->GetTime()->GetSeconds(), 2.0f);
+}
+
 TEST_F(MidiReadTest, ProgressIsAnnouncedPerHundredBytesOfATrack)
 {
     std::vector<uint8_t> events;

@@ -532,6 +532,61 @@ TEST_F(MixerWndTest, AFloatingMixerKeptOffTheScreenComesBackOnItClearOfTheMenuAn
     }
 }
 
+// A piece of many staves: the mixer makes the first strips at once and the others a slice at a
+// time from the event loop, so a click is served between slices; each strip made later is bound
+// to its track as the first ones are, and the scroll range covers every track from the start.
+TEST_F(MixerWndTest, ManyStripsAreMadeSliceBySliceWhileTheWindowAnswers)
+{
+    constexpr int staves = 100;
+    MakePiece(staves, 1);
+    TrackData(90)->SetTrackGain(0.5f);
+    MakeMixer();
+    CTrackList* list = mixer->TrackList();
+    // Shown afresh, as a piece just opened.
+    mixer->UpdateDocument(nullptr, true);
+    mixer->UpdateDocument(&doc, true);
+    ASSERT_EQ(Strips(), CTrackList::kStripsAtOnce);
+    EXPECT_TRUE(list->StripsPending());
+    EXPECT_EQ(list->GetExtent().width(), staves * CTrackStrip::GetStripSize().width());
+
+    // The user clicks the first strip before the others are made: it is selected at once.
+    QTest::mouseClick(Strip(1), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    states.Take();
+    EXPECT_TRUE(Strip(1)->IsSelected());
+    // The piece starts to play: the mode buttons of the strips made later are disabled too.
+    mixer->OnUpdate(3302, nullptr);
+
+    int turns = 0;
+    while (list->StripsPending() && turns < 1000) {
+        const int before = Strips();
+        QApplication::processEvents();
+        EXPECT_LE(Strips() - before, CTrackList::kStripsPerSlice);
+        ++turns;
+    }
+    ASSERT_EQ(Strips(), staves);
+    EXPECT_GE(turns, (staves - CTrackList::kStripsAtOnce) / CTrackList::kStripsPerSlice);
+    for (int track = 1; track <= staves; ++track) {
+        EXPECT_EQ(Strip(track)->GetTrack(), Staff(track)) << track;
+        EXPECT_EQ(Strip(track)->GetTrackNumber(), track);
+        EXPECT_EQ(Strip(track)->IsSelected(), track == 1) << track;
+        EXPECT_EQ(Strip(track)->pos().x(), (track - 1) * CTrackStrip::GetStripSize().width()) << track;
+        EXPECT_FALSE(Strip(track)->TrackState()->Button(CTrackState::kMode)->isEnabled()) << track;
+    }
+    mixer->OnUpdate(3300, nullptr);
+    EXPECT_EQ(Strip(90)->GetVolume(), 50);
+    EXPECT_EQ(Strip(90)->GetTrackName(), Strip(89)->GetTrackName().substr(0, Strip(89)->GetTrackName().size() - 2) + "90");
+
+    // Strips still to be made when the mixer shows another piece, or none, are not made.
+    mixer->UpdateDocument(nullptr, true);
+    mixer->UpdateDocument(&doc, true);
+    EXPECT_TRUE(list->StripsPending());
+    mixer->UpdateDocument(nullptr, true);
+    for (int turn = 0; turn < 20; ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(Strips(), 0);
+    EXPECT_FALSE(list->StripsPending());
+}
+
 TEST_F(MixerWndTest, CommandBatchesAddRemoveOrderAndRenameStrips)
 {
     MakePiece(3, 4);

@@ -174,6 +174,16 @@ bool CMixerWnd::InitToolLayout(QWidget* mainFrame, int id)
             return false;
         CMixerTemplates::Build(kDialogId, Body());
         m_list = new CTrackList(Body());
+        // Strips made after the others, a piece of many tracks being shown, are bound as
+        // UpdateTracks binds the first ones.
+        m_list->SetStripsMadeHandler([this](int first, int count) {
+            for (int track = first + 1; track <= first + count; ++track) {
+                UpdateTrack(track);
+                // The transport may have started or stopped since the first strips were made.
+                if (CTrackStrip* strip = m_list->GetStrip(track - 1))
+                    strip->EnableModeButton(m_modeButtonsEnabled ? 1 : 0);
+            }
+        });
         auto* row = static_cast<QBoxLayout*>(Body()->layout());
         row->addWidget(m_list, 1, Qt::AlignTop);
         CreateMasterArea();
@@ -545,6 +555,7 @@ void CMixerWnd::ResetMeters()
 
 void CMixerWnd::EnableModeButtons(bool enable)
 {
+    m_modeButtonsEnabled = enable;
     if (!m_list)
         return;
     for (CTrackStrip* strip : m_list->Strips())

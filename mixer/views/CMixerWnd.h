@@ -180,6 +180,8 @@ private:
     CSequence* m_sequence = nullptr;
     ECConductor* m_conductor = nullptr;
     CMeterLevelMgr* m_levels = nullptr;
+    // As EnableModeButtons last set the strips' mode buttons, for the strips made after.
+    bool m_modeButtonsEnabled = true;
     mutable int m_floatWidth = 0;
     uint32_t m_keepWidthTimer = 0;
     // Whether the floating window has been given the floating width since it floated.

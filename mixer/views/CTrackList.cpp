@@ -72,6 +72,8 @@ CTrackList::CTrackList(QWidget* parent) : QAbstractScrollArea(parent)
     bar->setRange(0, 0);
     bar->setEnabled(false);
     connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) { OnHScroll(action); });
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, [this] { MakeSlice(); });
 }
 
 CTrackList::~CTrackList() = default;
@@ -95,11 +97,8 @@ void CTrackList::SetTrackCount(int n)
 {
     n = std::max(0, n);
     ScrollTo(0, 0);
-    while (GetStripCount() < n) {
-        auto* strip = new CTrackStrip(this, m_stripMode, viewport());
-        strip->show();
-        m_strips.push_back(strip);
-    }
+    m_trackCount = n;
+    MakeStrips(std::min(n, std::max(GetStripCount(), kStripsAtOnce)));
     while (GetStripCount() > n) {
         delete m_strips.back();
         m_strips.pop_back();
@@ -109,10 +108,38 @@ void CTrackList::SetTrackCount(int n)
     m_lineStep = size.width();
     m_pageStep = kPageStrips * size.width();
     PlaceStrips();
+    if (StripsPending())
+        m_slices.start();
+    else
+        m_slices.stop();
+}
+
+void CTrackList::MakeStrips(int count)
+{
+    while (GetStripCount() < count) {
+        auto* strip = new CTrackStrip(this, m_stripMode, viewport());
+        strip->show();
+        m_strips.push_back(strip);
+    }
+}
+
+void CTrackList::MakeSlice()
+{
+    const int first = GetStripCount();
+    MakeStrips(std::min(m_trackCount, first + kStripsPerSlice));
+    const int width = CTrackStrip::GetStripSize().width();
+    for (int i = first; i < GetStripCount(); ++i)
+        m_strips[size_t(i)]->move(i * width - m_position.x(), -m_position.y());
+    if (!StripsPending())
+        m_slices.stop();
+    if (m_stripsMade && GetStripCount() > first)
+        m_stripsMade(first, GetStripCount() - first);
 }
 
 void CTrackList::RemoveAllStrips()
 {
+    m_slices.stop();
+    m_trackCount = 0;
     for (CTrackStrip* strip : m_strips)
         delete strip;
     m_strips.clear();

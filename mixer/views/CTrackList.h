@@ -6,7 +6,9 @@
 
 #include <QAbstractScrollArea>
 #include <QSize>
+#include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class CTrackStrip;
@@ -18,11 +20,17 @@ class SCTrack;
 // scrolls them sideways. Its scroll bar counts 0 to 32767 over the whole width of the strips;
 // it stays visible, and is disabled while everything shows. It passes the track states that
 // come back from the sequence to the strips of their tracks; a click beside the strips clears
-// the selection.
+// the selection. A piece of many tracks has its first strips made at once and the others a few
+// at a time from the event loop, so that the window answers the user meanwhile; each strip made
+// later is handed to the strips-made handler to be bound to its track.
 class MIXER_API CTrackList : public QAbstractScrollArea {
 public:
     static constexpr int kScrollMax = 32767;
     static constexpr int kPageStrips = 5;
+    // Strips SetTrackCount makes at once (more than a screen shows), and then in each turn of
+    // the event loop.
+    static constexpr int kStripsAtOnce = 32;
+    static constexpr int kStripsPerSlice = 16;
 
     // While it lives the strips may be bound to other tracks (staves added, removed or
     // ordered). When it goes, the control of a strip that had the keyboard focus has it again on
@@ -60,10 +68,16 @@ public:
     void SetStripMode(int mode) { m_stripMode = mode; }
     int GetStripMode() const { return m_stripMode; }
     // Scrolls to the origin, then appends strips of the layout mode, or destroys them from the
-    // end, until there are n, and places them.
+    // end, until there are n, and places them. The extent is that of n strips at once; beyond
+    // kStripsAtOnce the strips are made in slices later.
     void SetTrackCount(int n);
     void RemoveAllStrips();
+    // The strips made so far.
     int GetStripCount() const { return int(m_strips.size()); }
+    // Whether strips of the track count are still to be made.
+    bool StripsPending() const { return GetStripCount() < m_trackCount; }
+    // Hears the strips made in a slice (the index of the first and their count), once placed.
+    void SetStripsMadeHandler(std::function<void(int first, int count)> handler) { m_stripsMade = std::move(handler); }
     // The strip of index (track - 1), or null.
     CTrackStrip* GetStrip(int index) const;
     const std::vector<CTrackStrip*>& Strips() const { return m_strips; }
@@ -90,11 +104,19 @@ private:
     // A scroll bar action: lines and pages of strips, the ends, the thumb.
     void OnHScroll(int action);
     void PlaceStrips();
+    // Appends strips of the layout mode until there are count.
+    void MakeStrips(int count);
+    // One slice of the strips still to be made.
+    void MakeSlice();
     int ClientWidth() const;
     // The strip of a track number, or null when it is none of the list's.
     CTrackStrip* StripOfTrack(int track) const;
 
     std::vector<CTrackStrip*> m_strips;
+    // The strips there are to be; the timer makes the missing ones slice by slice.
+    int m_trackCount = 0;
+    QTimer m_slices;
+    std::function<void(int, int)> m_stripsMade;
     QPoint m_position;
     QSize m_extent;
     int m_lineStep = 0;

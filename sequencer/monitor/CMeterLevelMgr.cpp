@@ -39,7 +39,7 @@ void CMeterLevelMgr::UpdateTrackCount()
         m_levels.resize(static_cast<size_t>(m_slotCount), 0.0f);
         m_gains.resize(static_cast<size_t>(m_slotCount), 0.0f);
     }
-    ReadGains();
+    m_gainsRead = false;
 }
 
 void CMeterLevelMgr::RefreshGains()
@@ -56,6 +56,7 @@ void CMeterLevelMgr::ReadGains()
                                      : nullptr;
         m_gains[static_cast<size_t>(slot)] = track ? track->GetTrackGain() : 0.0f;
     }
+    m_gainsRead = true;
 }
 
 int CMeterLevelMgr::GetSlotCount()
@@ -85,6 +86,8 @@ const std::vector<float>& CMeterLevelMgr::GetCurrentLevels()
 const std::vector<float>& CMeterLevelMgr::GetCurrentLevels(uint32_t now)
 {
     std::lock_guard lock(m_lock);
+    if (!m_gainsRead)
+        ReadGains();
     Drain();
     std::fill(m_peaks.begin(), m_peaks.end(), 0u);
     const uint64_t horizon = static_cast<uint64_t>(now) + kEarlyMs;

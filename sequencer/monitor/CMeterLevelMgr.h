@@ -19,9 +19,11 @@ class CSequence;
 // Times are milliseconds of play time (the device manager's elapsed play time), the base the
 // player's event times have; 0 is due at once.
 //
-// The tracks' gains are kept rather than looked up at every poll: they are read again when the
-// track count is updated and when RefreshGains() is called, which the reader does on the
-// notices that can change a gain (a track state, an edit of the tracks, another document).
+// The tracks' gains are kept rather than looked up at every poll: they are read again at the
+// first poll after the track count is updated, and when RefreshGains() is called, which the
+// reader does on the notices that can change a gain (a track state, an edit of the tracks,
+// another document). A piece that gains its staves one at a time (a file of many tracks being
+// read) thus has them read once, not once for every staff.
 class SEQUENCER_API CMeterLevelMgr {
 public:
     // A sample due this much after the poll still counts in it.
@@ -37,7 +39,8 @@ public:
     void Detach();
     CSequence* GetSequence() const { return m_sequence; }
 
-    // One slot per MIDI track and slot 0, which is never a track. Reads the gains again.
+    // One slot per MIDI track and slot 0, which is never a track. The next poll reads the gains
+    // again: staves added or removed may have moved every later track to another slot.
     void UpdateTrackCount();
     // Reads every track's gain again.
     void RefreshGains();
@@ -71,6 +74,8 @@ private:
     std::vector<float> m_levels = std::vector<float>(1, 0.0f);
     // Per slot the track's gain, 0.0 for a slot without a track.
     std::vector<float> m_gains = std::vector<float>(1, 0.0f);
+    // Whether m_gains holds the gains of the tracks the slots now stand for.
+    bool m_gainsRead = true;
     // Samples taken from the queue that are not yet due.
     std::vector<Sample> m_held;
 };

@@ -7,6 +7,8 @@
 #include "sequencer/transport/CSequence.h"
 #include "wavegate/CWavegate.h"
 
+#include <algorithm>
+
 namespace {
 
 int midiOutputCount()
@@ -30,16 +32,19 @@ const std::vector<MCVoiceTrack>* MCConflictMgr::CheckConflicts(int device, int c
 
 int MCConflictMgr::GetNextAvailable(int& device, int& channel, unsigned long flags)
 {
-    BuildTable();
+    const int devices = midiOutputCount();
     if (flags & preferredDevice) {
         device = LoadIntPreference("Sequencer\\Midi\\Play", "Default Device", 0);
         // A preferred device that is not there has no free channel.
-        const int free = (device >= 0 && static_cast<size_t>(device) < m_table.size()) ? FreeChannel(device, flags) : -1;
+        const int free = (device >= 0 && device < devices)
+                             ? FreeChannel(TakenChannels(devices, device, flags)[static_cast<size_t>(device)], flags)
+                             : -1;
         channel = free < 0 ? 0 : free;
         return free < 0 ? 0 : 1;
     }
-    for (size_t candidate = 0; candidate < m_table.size(); ++candidate) {
-        const int free = FreeChannel(static_cast<int>(candidate), flags);
+    const std::vector<uint16_t> taken = TakenChannels(devices, -1, flags);
+    for (size_t candidate = 0; candidate < taken.size(); ++candidate) {
+        const int free = FreeChannel(taken[candidate], flags);
         if (free >= 0) {
             device = static_cast<int>(candidate);
             channel = free;
@@ -49,6 +54,39 @@ int MCConflictMgr::GetNextAvailable(int& device, int& channel, unsigned long fla
     device = 0;
     channel = 0;
     return 0;
+}
+
+std::vector<uint16_t> MCConflictMgr::TakenChannels(int devices, int device, unsigned long flags) const
+{
+    std::vector<uint16_t> taken(static_cast<size_t>(std::max(devices, 0)), 0);
+    ECConductor* conductor = m_sequence ? m_sequence->GetConductor() : nullptr;
+    if (!conductor || taken.empty())
+        return taken;
+    // A mask of this is full: the drum channel counts as taken when it is never offered.
+    const uint16_t full = 0xFFFF;
+    const uint16_t skipped = (flags & skipDrumChannel) ? uint16_t(1u << 9) : uint16_t(0);
+    size_t fullDevices = 0;
+    const size_t wanted = device < 0 ? taken.size() : 1;
+    const int staves = conductor->GetMaxTrackNumber(ECConductor::staffTrack);
+    for (int track = 1; track <= staves && fullDevices < wanted; ++track) {
+        ECTrack* staff = conductor->GetTrack(ECConductor::staffTrack, track, 0);
+        auto* data = plat::dynamicDowncast<DCsqTrack>(staff ? staff->GetData(0, 0) : nullptr);
+        if (!data)
+            continue;
+        for (int voice = 0; voice < DCsqTrack::voiceCount; ++voice) {
+            const MCVoiceMap& map = *data->GetVoiceMap(voice);
+            const unsigned on = map.GetDevice();
+            if (on >= taken.size() || map.GetChannel() >= static_cast<unsigned int>(channelCount) ||
+                (device >= 0 && on != static_cast<unsigned>(device)))
+                continue;
+            uint16_t& mask = taken[on];
+            const bool wasFull = (mask | skipped) == full;
+            mask = static_cast<uint16_t>(mask | (1u << map.GetChannel()));
+            if (!wasFull && (mask | skipped) == full)
+                ++fullDevices;
+        }
+    }
+    return taken;
 }
 
 void MCConflictMgr::BuildTable()
@@ -71,13 +109,12 @@ void MCConflictMgr::BuildTable()
     }
 }
 
-int MCConflictMgr::FreeChannel(int device, unsigned long flags) const
+int MCConflictMgr::FreeChannel(uint16_t taken, unsigned long flags)
 {
-    const DeviceTable& channels = m_table[static_cast<size_t>(device)];
     for (int channel = 0; channel < channelCount; ++channel) {
         if (channel == 9 && (flags & skipDrumChannel))
             continue;
-        if (channels[static_cast<size_t>(channel)].empty())
+        if (!(taken & (1u << channel)))
             return channel;
     }
     return -1;

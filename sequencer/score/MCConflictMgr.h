@@ -5,13 +5,14 @@
 #include "notabase/values/MCVoiceTrack.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 class CSequence;
 
 // Which voices of a document's staves play on a MIDI output device and channel, and which
-// address is still free. The table is built afresh for every question, so it always follows the
-// current voice maps.
+// address is still free. Every question looks at the voice maps afresh, so the answers always
+// follow them.
 class SEQUENCER_API MCConflictMgr {
 public:
     static constexpr int channelCount = 16;
@@ -39,8 +40,13 @@ private:
     using DeviceTable = std::array<std::vector<MCVoiceTrack>, channelCount>;
 
     void BuildTable();
-    // The first free channel of a device in the table, or -1.
-    int FreeChannel(int device, unsigned long flags) const;
+    // Per device a bit for each channel a voice plays on, of the devices counted. The walk over
+    // the staves ends once every channel of the device asked about (or of every device, with -1)
+    // is taken: a piece of many staves has them all taken after its first few, and the question
+    // is asked for each staff added.
+    std::vector<uint16_t> TakenChannels(int devices, int device, unsigned long flags) const;
+    // The first channel a mask of taken channels leaves free, or -1.
+    static int FreeChannel(uint16_t taken, unsigned long flags);
 
     CSequence* m_sequence = nullptr;
     std::vector<DeviceTable> m_table;

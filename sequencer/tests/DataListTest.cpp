@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -209,6 +210,194 @@ TEST_F(DataListTest, CursorsStepAsideWhenTheirNodeLeaves)
     EXPECT_EQ(sequence.GetPlayPosition(), nullptr);
     sequence.RemoveData(data[0].get());
     sequence.RemoveData(nullptr);
+}
+
+// Inserts deferred while a file's tracks are read: the data queued, inserted again and removed
+// meanwhile (queued ones and listed ones alike) join the list, once the last deferral ends, in
+// the order inserting each in its turn gives: by time, then higher precedence, then turn, the
+// listed data first among equals. Tracks come one after another, each over the same times.
+TEST_F(DataListTest, DeferredInsertsJoinTheListWhereInsertsInTurnWouldHavePutThem)
+{
+    struct Round {
+        const char* what;
+        int listed;     // entries inserted before the deferral
+        int tracks;     // tracks of entries inserted while deferred, in time order each
+        int churn;      // random removals and repeated inserts while deferred
+        bool nested;    // a second deferral inside the first, ending first
+    };
+    const Round rounds[] = {
+        {"into an empty list", 0, 6, 0, false},
+        {"among listed data", 20, 6, 0, false},
+        {"with removals and repeated inserts", 20, 6, 40, false},
+        {"nested", 10, 4, 20, true},
+    };
+    const float times[] = {-1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 2.0f};
+    const unsigned char reset[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    std::mt19937 random(20261212);
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        // Notes, meters and system messages (some of them pre-start messages, which stay before
+        // zero) at shared times.
+        std::vector<Entry> entries(static_cast<size_t>(round.listed + round.tracks * 7));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            Entry& entry = entries[i];
+            const bool track = i >= static_cast<size_t>(round.listed);
+            const float time = track ? times[(i - static_cast<size_t>(round.listed)) % std::size(times)]
+                                     : times[random() % std::size(times)];
+            auto* owner = new ECNote;
+            const MCTime at(time);
+            owner->SetTime(&at);
+            entry.owner = plat::RefPtr<ECBase>(owner);
+            bool prestart = false;
+            switch (random() % 3) {
+            case 0:
+                entry.data = std::make_unique<DCsqNote>();
+                break;
+            case 1:
+                entry.data = std::make_unique<DCsqMeter>();
+                break;
+            default: {
+                auto system = std::make_unique<DCsqSysMsg>();
+                prestart = random() % 2 != 0;
+                if (prestart)
+                    system->SetSysExData(FCMidiSysEx(reset, sizeof reset));
+                entry.data = std::move(system);
+                break;
+            }
+            }
+            entry.data->SetOwner(owner);
+            entry.time = time < 0.0f && !prestart ? 0.0f : time;
+            entry.precedence = CMidiScoreMgr::GetPrecedence(entry.data.get());
+        }
+
+        CSequence sequence;
+        long clock = 0;
+        const auto insert = [&](Entry& entry) {
+            sequence.InsertData(entry.data.get());
+            entry.inserted = clock++;
+        };
+        for (int i = 0; i < round.listed; ++i)
+            insert(entries[static_cast<size_t>(i)]);
+        const std::vector<DCsqBase*> before = walk(sequence);
+        Entry* last = nullptr;
+        {
+            CSequence::DeferredInserts deferred(sequence);
+            std::optional<CSequence::DeferredInserts> inner;
+            if (round.nested)
+                inner.emplace(sequence);
+            for (size_t i = static_cast<size_t>(round.listed); i < entries.size(); ++i) {
+                insert(entries[i]);
+                last = &entries[i];
+            }
+            for (int step = 0; step < round.churn; ++step) {
+                Entry& entry = entries[random() % entries.size()];
+                if (random() % 2 == 0) {
+                    insert(entry);
+                    last = &entry;
+                } else {
+                    sequence.RemoveData(entry.data.get());
+                    entry.inserted = -1;
+                    if (last == &entry)
+                        last = nullptr;
+                }
+            }
+            inner.reset();
+            // Until the last deferral ends the list holds none of the queued data.
+            for (DCsqBase* data : walk(sequence))
+                EXPECT_TRUE(contains(before, data));
+        }
+
+        std::vector<const Entry*> oracle;
+        for (const Entry& e : entries)
+            if (e.inserted >= 0)
+                oracle.push_back(&e);
+        std::sort(oracle.begin(), oracle.end(), [](const Entry* a, const Entry* b) {
+            if (a->time != b->time)
+                return a->time < b->time;
+            if (a->precedence != b->precedence)
+                return a->precedence > b->precedence;
+            return a->inserted < b->inserted;
+        });
+        const std::vector<DCsqBase*> list = walk(sequence);
+        ASSERT_EQ(list.size(), oracle.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            ASSERT_EQ(list[i], oracle[i]->data.get()) << "node " << i;
+        for (const Entry* e : oracle)
+            EXPECT_EQ(e->owner->GetTime()->GetSeconds(), e->time);
+        if (last) {
+            EXPECT_EQ(sequence.GetRecordPosition(), last->data.get()) << "the insert cursor stands on the last insert";
+        }
+        for (DCsqBase* cursor : {sequence.GetRecordPosition(), sequence.GetPlayPosition()})
+            EXPECT_TRUE(list.empty() ? cursor == nullptr : contains(list, cursor));
+        for (Entry& entry : entries)
+            sequence.RemoveData(entry.data.get());
+    }
+}
+
+// Bar, pulse and tick times do not order as numbers do: deferred data at such times, or among
+// listed data at such times, go in one by one in their turns, as they would have without the
+// deferral. A rebuild asked for meanwhile takes the queued data with it.
+TEST_F(DataListTest, DeferredInsertsAtBarTimesGoInOneByOne)
+{
+    const auto make = [](const MCTime& time) {
+        Entry entry;
+        entry.owner = plat::RefPtr<ECBase>(new ECNote);
+        entry.owner->SetTime(&time);
+        entry.data = std::make_unique<DCsqNote>();
+        entry.data->SetOwner(entry.owner.get());
+        return entry;
+    };
+    for (const bool barTimeListed : {false, true}) {
+        SCOPED_TRACE(barTimeListed ? "a bar time in the list" : "a bar time among the queued data");
+        std::vector<Entry> entries;
+        entries.push_back(make(barTimeListed ? MCTime(2, 1, 0, 480) : MCTime(1.0f)));
+        for (float time : {0.5f, 3.0f, 0.0f})
+            entries.push_back(make(MCTime(time)));
+        entries.push_back(make(barTimeListed ? MCTime(2.0f) : MCTime(1, 2, 0, 480)));
+        entries.push_back(make(MCTime(1.5f)));
+
+        const auto insertAll = [&](CSequence& sequence, bool deferring) {
+            sequence.InsertData(entries[0].data.get());
+            std::optional<CSequence::DeferredInserts> deferred;
+            if (deferring)
+                deferred.emplace(sequence);
+            for (size_t i = 1; i < entries.size(); ++i)
+                sequence.InsertData(entries[i].data.get());
+        };
+        CSequence oneByOne;
+        insertAll(oneByOne, false);
+        const std::vector<DCsqBase*> expected = walk(oneByOne);
+        for (Entry& entry : entries)
+            oneByOne.RemoveData(entry.data.get());
+        CSequence deferred;
+        insertAll(deferred, true);
+        EXPECT_EQ(walk(deferred), expected);
+        EXPECT_EQ(deferred.GetRecordPosition(), entries.back().data.get());
+        for (Entry& entry : entries)
+            deferred.RemoveData(entry.data.get());
+    }
+
+    // A rebuild while inserts are deferred lists the queued data of the piece's elements.
+    Piece piece;
+    piece.AddStaves(1);
+    piece.AddBarsUpTo(8.0f);
+    CSequence sequence;
+    sequence.Attach(piece.Performance());
+    ECNote* first = piece.AddNote(1, 0.0f, 1.0f, 60);
+    ECNote* second = piece.AddNote(1, 2.0f, 1.0f, 62);
+    sequence.CheckDataIntegrity();
+    {
+        CSequence::DeferredInserts deferring(sequence);
+        ECNote* queued = piece.AddNote(1, 1.0f, 1.0f, 61);
+        sequence.InsertData(plat::dynamicDowncast<DCsqBase>(queued->GetData(0, 0)));
+        EXPECT_EQ(walk(sequence).size(), 2u);
+        sequence.CheckDataIntegrity();
+        std::vector<ECBase*> owners;
+        for (DCsqBase* data : walk(sequence))
+            owners.push_back(data->GetOwner());
+        EXPECT_EQ(owners, (std::vector<ECBase*>{first, queued, second}));
+    }
+    EXPECT_EQ(walk(sequence).size(), 3u) << "nothing is left queued to go in twice";
 }
 
 TEST_F(DataListTest, TheRebuildListsThePlayableDataOfThePieceAndFindsItsEnd)

@@ -1,3 +1,4 @@
+#include "notabase/commands/CCAddTrack.h"
 #include "notabase/model/ECNote.h"
 #include "sequencer/data/DCsqTrack.h"
 #include "sequencer/monitor/CHighlightMgr.h"
@@ -77,6 +78,49 @@ TEST_F(MonitorTest, LevelsArePeakVelocityOver128TimesTheTrackGain)
     Levels().Detach();
     EXPECT_FLOAT_EQ(Levels().GetCurrentLevels(0)[1], 0.0f);
     Levels().Attach(&m_sequence);
+}
+
+// The slots follow the tracks as staves are added one at a time (as a file of many tracks is
+// read) and before the others, which moves every later track to the next slot: each slot shows
+// its track's gain at the next poll.
+TEST_F(MonitorTest, EachSlotKeepsItsTracksGainAsStavesAreAddedAfterOrBefore)
+{
+    const auto gain = [this](unsigned track) { return DCsqTrack::GetTrackData(track, 1, &m_sequence)->GetTrackGain(); };
+    const auto levels = [this](int slots) {
+        for (unsigned track = 1; track < static_cast<unsigned>(slots); ++track)
+            Levels().SetMeterLevel(track, 64, 0);
+        return Levels().GetCurrentLevels(0);
+    };
+    DCsqTrack::GetTrackData(1u, 1, &m_sequence)->SetTrackGain(0.25f);
+    DCsqTrack::GetTrackData(2u, 1, &m_sequence)->SetTrackGain(0.75f);
+    Levels().RefreshGains();
+
+    for (int added = 1; added <= 40; ++added) {
+        m_piece.AddStaves(1);
+        Levels().UpdateTrackCount();
+    }
+    DCsqTrack::GetTrackData(42u, 1, &m_sequence)->SetTrackGain(0.5f);
+    std::vector<float> polled = levels(43);
+    ASSERT_EQ(polled.size(), 43u);
+    EXPECT_FLOAT_EQ(polled[1], 0.5f * 0.25f);
+    EXPECT_FLOAT_EQ(polled[2], 0.5f * 0.75f);
+    EXPECT_FLOAT_EQ(polled[3], 0.5f * gain(3));
+    EXPECT_FLOAT_EQ(polled[42], 0.5f * 0.5f);
+
+    // A staff put first: the earlier tracks and their gains move one slot on.
+    auto* add = new CCAddTrack;
+    add->AddMidiTrack(0, 1);
+    add->SetInsertPosition(1);
+    add->SetSynchronous(1);
+    add->Apply(m_piece.Performance());
+    Levels().UpdateTrackCount();
+    ASSERT_FLOAT_EQ(gain(2), 0.25f) << "the first track is now the second";
+    polled = levels(44);
+    ASSERT_EQ(polled.size(), 44u);
+    EXPECT_FLOAT_EQ(polled[1], 0.5f * gain(1));
+    EXPECT_FLOAT_EQ(polled[2], 0.5f * 0.25f);
+    EXPECT_FLOAT_EQ(polled[3], 0.5f * 0.75f);
+    EXPECT_FLOAT_EQ(polled[43], 0.5f * 0.5f);
 }
 
 TEST_F(MonitorTest, HighlightsComeOutWhenDueOldestFirst)

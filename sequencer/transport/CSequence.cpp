@@ -99,6 +99,8 @@ void CSequence::Detach()
     m_tail = nullptr;
     m_recordPosition = nullptr;
     m_playPosition = nullptr;
+    m_deferredHead = nullptr;
+    m_deferredTail = nullptr;
     SetOption(11, 0);
 }
 

@@ -327,6 +327,23 @@ public:
     int FindInsertPosition(DCsqBase* data);
     // Removes and inserts again the data of an element, if it has data that the list holds.
     void CheckEventOrder(ECBase* element);
+
+    // While one lives, InsertData only queues the data; when the last one goes, the queued
+    // data join the list together, each where InsertData would have put it in its turn, and
+    // the insert cursor stands on the last one queued. A file's tracks come one after another,
+    // each over the whole length of the piece: inserted one by one, each track's data would
+    // walk over the data of every track before it. Queued data may be removed or inserted
+    // again meanwhile; the list itself (head, tail, cursors) does not hold them until the end.
+    class SEQUENCER_API DeferredInserts {
+    public:
+        explicit DeferredInserts(CSequence& sequence);
+        ~DeferredInserts();
+        DeferredInserts(const DeferredInserts&) = delete;
+        DeferredInserts& operator=(const DeferredInserts&) = delete;
+
+    private:
+        CSequence& m_sequence;
+    };
     // Builds the list afresh from every element of the performance. Data of one time and
     // precedence keep the order the list held them in (a loaded list: the stored order); the
     // data it did not hold follow them in the order collected.
@@ -514,6 +531,11 @@ private:
     // sequence's own.
     static void StoreFilterList(plat::Archive& archive, const std::vector<LCBase*>& list);
     std::vector<LCBase*> LoadFilterList(plat::Archive& archive);
+    // Links the data InsertData queued into the list: one sort of the queued data by time and
+    // precedence, keeping their turns among equals, and one merge with the list. Data at times
+    // that do not order as plain numbers (bar, pulse and tick times, not-a-number), there or in
+    // the list, are inserted one by one in their turns instead.
+    void LinkDeferredData();
     // The data of an element for the list, or null.
     static DCsqBase* ListData(ECBase* element);
     static bool StandsInList(const DCsqBase* data);
@@ -540,6 +562,11 @@ private:
     DCsqBase* m_tail = nullptr;
     DCsqBase* m_recordPosition = nullptr;
     DCsqBase* m_playPosition = nullptr;
+    // The data InsertData queued while inserts are deferred, chained through their own links
+    // in the order they came; the depth of the DeferredInserts alive.
+    DCsqBase* m_deferredHead = nullptr;
+    DCsqBase* m_deferredTail = nullptr;
+    int m_deferredInserts = 0;
     DCsqFlowControl* m_loopStartData = nullptr;
     DCsqFlowControl* m_loopEndData = nullptr;
     // The filters a load made, which the sequence owns (the lists do not own theirs).

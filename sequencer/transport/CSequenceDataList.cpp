@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using namespace sequence_support;
@@ -73,9 +74,19 @@ void CSequence::InsertData(DCsqBase* data)
         return;
     Locked locked(*this);
     // Inserted twice, the data would stand twice and close a cycle.
-    if (data->GetPrev() || data->GetNext() || m_head == data)
+    if (data->GetPrev() || data->GetNext() || m_head == data || m_deferredHead == data)
         RemoveData(data);
     HoldAtZero(data);
+    if (m_deferredInserts > 0) {
+        data->SetPrev(m_deferredTail);
+        data->SetNext(nullptr);
+        if (m_deferredTail)
+            m_deferredTail->SetNext(data);
+        else
+            m_deferredHead = data;
+        m_deferredTail = data;
+        return;
+    }
     if (!m_head) {
         data->SetPrev(nullptr);
         data->SetNext(nullptr);
@@ -112,6 +123,93 @@ void CSequence::InsertData(DCsqBase* data)
     else
         m_tail = data;
     m_recordPosition = data;
+}
+
+CSequence::DeferredInserts::DeferredInserts(CSequence& sequence) : m_sequence(sequence)
+{
+    Locked locked(m_sequence);
+    ++m_sequence.m_deferredInserts;
+}
+
+CSequence::DeferredInserts::~DeferredInserts()
+{
+    Locked locked(m_sequence);
+    if (--m_sequence.m_deferredInserts == 0)
+        m_sequence.LinkDeferredData();
+}
+
+void CSequence::LinkDeferredData()
+{
+    Locked locked(*this);
+    if (!m_deferredHead)
+        return;
+    struct Item {
+        DCsqBase* data;
+        float time;
+        int precedence;
+    };
+    const auto plainTime = [](const MCTime& time) {
+        return time.GetMode() != MCTime::barPulseTick && !std::isnan(time.GetSeconds());
+    };
+    std::vector<Item> items;
+    bool plain = true;
+    for (DCsqBase* data = m_deferredHead; data; data = data->GetNext()) {
+        const MCTime time = dataTime(data);
+        plain = plain && plainTime(time);
+        items.push_back({data, time.GetSeconds(), CMidiScoreMgr::GetPrecedence(data)});
+    }
+    for (DCsqBase* node = m_head; plain && node; node = node->GetNext())
+        plain = plainTime(dataTime(node));
+    for (const Item& item : items) {
+        item.data->SetPrev(nullptr);
+        item.data->SetNext(nullptr);
+    }
+    m_deferredHead = m_deferredTail = nullptr;
+    if (!plain) {
+        // Into the list itself, also while inserts are still deferred (a rebuild asked for it).
+        const int depth = std::exchange(m_deferredInserts, 0);
+        for (const Item& item : items)
+            InsertData(item.data);
+        m_deferredInserts = depth;
+        return;
+    }
+    // Each insert would have gone after every node of an earlier time, and of its own time
+    // with a precedence not below its own: in a list in that order, the place does not depend
+    // on where the walk began. Sorted the same way, keeping their turns among equals, the
+    // queued data go into one walk along the list.
+    DCsqBase* const first = items.front().data;
+    DCsqBase* const last = items.back().data;
+    const bool wasEmpty = !m_head;
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.time != b.time)
+            return a.time < b.time;
+        return a.precedence > b.precedence;
+    });
+    DCsqBase* before = nullptr;  // the node the next item follows
+    DCsqBase* after = m_head;    // the first node of the list it does not follow
+    for (const Item& item : items) {
+        while (after) {
+            const float time = dataTime(after).GetSeconds();
+            if (!(item.time > time || (item.time == time && item.precedence <= CMidiScoreMgr::GetPrecedence(after))))
+                break;
+            before = after;
+            after = after->GetNext();
+        }
+        item.data->SetPrev(before);
+        item.data->SetNext(after);
+        if (before)
+            before->SetNext(item.data);
+        else
+            m_head = item.data;
+        if (after)
+            after->SetPrev(item.data);
+        else
+            m_tail = item.data;
+        before = item.data;
+    }
+    if (wasEmpty)
+        m_playPosition = first;
+    m_recordPosition = last;
 }
 
 int CSequence::FindInsertPosition(DCsqBase* data)
@@ -182,7 +280,7 @@ void CSequence::RemoveData(DCsqBase* data)
     Locked locked(*this);
     DCsqBase* prev = data->GetPrev();
     DCsqBase* next = data->GetNext();
-    if (!prev && !next && m_head != data)
+    if (!prev && !next && m_head != data && m_deferredHead != data)
         return;
     if (prev)
         prev->SetNext(next);
@@ -192,6 +290,10 @@ void CSequence::RemoveData(DCsqBase* data)
         m_head = next;
     if (m_tail == data)
         m_tail = prev;
+    if (m_deferredHead == data)
+        m_deferredHead = next;
+    if (m_deferredTail == data)
+        m_deferredTail = prev;
     if (m_recordPosition == data)
         m_recordPosition = prev ? prev : next;
     if (m_playPosition == data)
@@ -273,6 +375,8 @@ private:
 void CSequence::CheckDataIntegrity()
 {
     Locked locked(*this);
+    // The rebuild starts from the list as it stands, with what was queued for it.
+    LinkDeferredData();
     // Every element of the piece, once each, in the order the walk meets them.
     RebuildList<ECBase*> elements;
     if (m_performance) {

@@ -65,8 +65,11 @@ bool attachToItem(QWidget* parent, int id, QWidget* control)
     if (!placed)
         control->setGeometry(placeholder->geometry());
     QWidget::setTabOrder(placeholder, control);
-    // A label that named the placeholder names the control: its mnemonic goes there.
-    for (QLabel* label : placeholder->window()->findChildren<QLabel*>()) {
+    // A label that named the placeholder names the control: its mnemonic goes there. Only
+    // parent's labels are looked at: the window may hold many dialogs or mixer strips, and
+    // looking through all of them for every control made building them cost the square of
+    // their number.
+    for (QLabel* label : parent->findChildren<QLabel*>()) {
         if (label->buddy() == placeholder)
             label->setBuddy(control);
     }

@@ -22,7 +22,8 @@ PLATUI_API bool isGroupStart(const QWidget* control);
 
 // Puts control in the place of the item id of parent (its layout slot, or its geometry when it
 // has no layout), with the item's id, tool tip, enabled state and place in the tab order; the
-// item is deleted. False when parent has no such item.
+// item is deleted; a label of parent's that named the item names the control. False when parent
+// has no such item.
 PLATUI_API bool attachToItem(QWidget* parent, int id, QWidget* control);
 
 template <class Control>

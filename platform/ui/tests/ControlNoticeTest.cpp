@@ -76,5 +76,41 @@ TEST(ItemIdTest, AControlTakesAnItemsPlaceIdAndAttributes)
     EXPECT_EQ(itemWidget(&dialog, 0), nullptr);
 }
 
+// A window of strips alike, each with a label naming its own item 11 (as a mixer holds a strip
+// per track): a control put in one strip's item takes that strip's label only, also when the
+// label lies deeper in the strip than the item.
+TEST(ItemIdTest, AControlTakesTheLabelOfItsOwnStripAmongStripsAlike)
+{
+    QWidget window;
+    std::vector<QWidget*> strips;
+    std::vector<QLabel*> labels;
+    std::vector<QWidget*> placeholders;
+    for (int i = 0; i < 3; ++i) {
+        auto* strip = new QWidget(&window);
+        auto* layout = new QFormLayout(strip);
+        auto* placeholder = new QLineEdit;
+        setItemId(placeholder, 11);
+        auto* group = new QWidget;
+        auto* label = new QLabel("&Volume", group);
+        label->setBuddy(placeholder);
+        layout->addRow(group, placeholder);
+        strips.push_back(strip);
+        labels.push_back(label);
+        placeholders.push_back(placeholder);
+    }
+    auto* middle = new QPushButton;
+    ASSERT_TRUE(attachToItem(strips[1], 11, middle));
+    EXPECT_EQ(labels[1]->buddy(), middle);
+    EXPECT_EQ(labels[0]->buddy(), placeholders[0]);
+    EXPECT_EQ(labels[2]->buddy(), placeholders[2]);
+    EXPECT_EQ(itemWidget(strips[0], 11), placeholders[0]) << "the other strips keep their items";
+
+    auto* first = new QPushButton;
+    ASSERT_TRUE(attachToItem(strips[0], 11, first));
+    EXPECT_EQ(labels[0]->buddy(), first);
+    EXPECT_EQ(labels[1]->buddy(), middle);
+    EXPECT_EQ(labels[2]->buddy(), placeholders[2]);
+}
+
 }  // namespace
 }  // namespace plat::ui
