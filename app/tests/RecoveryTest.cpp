@@ -392,6 +392,33 @@ TEST_F(RecoveryTest, ACopyThatCannotBeMovedStaysRecordedAndIsOfferedWhereItLies)
     EXPECT_TRUE(untitled->GetBackupPath().empty());
 }
 
+// A recovered document's file, changed by another program once the work came back, is not
+// replaced without a question: No writes nothing and keeps the work.
+TEST_F(RecoveryTest, ARecoveredDocumentAsksBeforeReplacingItsFileChangedSince)
+{
+    SavePiece("song.kvd", 1);
+    SavePiece("~song.kvd", 3);
+    SetRecords("0\t" + File("~song.kvd") + "\tsong.kvd\t" + File("song.kvd") + "\n");
+    m_prompts.Answer(UserPrompt::Answer::yes);
+    const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
+    ASSERT_EQ(opened.size(), 1u);
+    MCOpusDoc* doc = opened[0];
+    const std::string copy = doc->GetBackupPath();
+    const std::vector<uint8_t> work = readFile(copy);
+
+    SavePiece("song.kvd", 2);
+    const std::vector<uint8_t> theirs = readFile(File("song.kvd"));
+    m_prompts.Clear();
+    m_prompts.Answer(UserPrompt::Answer::no);
+    EXPECT_EQ(doc->OnFileSave(), 0);
+    const std::string asked = plat::format(DocumentStrings::text(DocumentStrings::changedOnDisk).c_str(),
+                                           File("song.kvd").c_str());
+    EXPECT_EQ(PromptsWith(asked.substr(0, asked.find("  "))), 1u);
+    EXPECT_EQ(readFile(File("song.kvd")), theirs);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(readFile(copy), work);
+}
+
 // The copy of a titled document opens as that document: a plain Save writes it back to the
 // file the offer named, in that file's format.
 TEST_F(RecoveryTest, ARecoveredDocumentSavesUnderItsOwnName)

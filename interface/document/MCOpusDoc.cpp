@@ -771,6 +771,11 @@ int MCOpusDoc::MayReplaceOwnFile(const std::string& path)
     return plat::UserPrompt::ask(message) == plat::UserPrompt::Answer::yes ? 1 : 0;
 }
 
+void MCOpusDoc::TakeOwnFile(const std::string& path)
+{
+    SetOwnFile(path, m_rootStorage ? m_rootStorage->identity() : plat::FileIdentity::of(path));
+}
+
 void MCOpusDoc::SetOwnFile(const std::string& path, const std::optional<plat::FileIdentity>& identity)
 {
     m_ownFile = OwnFileName(path);

@@ -149,6 +149,9 @@ public:
     // Where the auto-save of a document without a file of its own goes; the document holds
     // the file there (see MCFileHold) while it is its backup.
     void SetBackupPath(const std::string& path);
+    // Takes the file at path, as it stands now, for the document's own (a recovered document's
+    // original): a save then asks before replacing what another program writes into it later.
+    void TakeOwnFile(const std::string& path);
     // Whether the user was told that the auto-save of the document failed, since it last
     // succeeded.
     int GetBackupFailureTold() const { return m_backupFailureTold ? 1 : 0; }

@@ -213,6 +213,7 @@ MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const std::
         } catch (const std::exception& e) {
             plat::trace("recovered %s does not hold its file: %s", original.c_str(), e.what());
         }
+        doc->TakeOwnFile(original);
         // Its backup is the copy, not one of the file.
         doc->DeleteBackupFile();
     }

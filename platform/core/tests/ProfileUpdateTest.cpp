@@ -103,8 +103,9 @@ TEST_F(ProfileUpdateTest, TheFirstUpdateMakesTheSettingsFolder)
 
 TEST_F(ProfileUpdateTest, AFileThatCannotBeWrittenIsReported)
 {
-    // A folder where the settings file should be: it cannot be written.
-    fs::create_directories(fs::path(Profile::instance().filePath()));
+    // A file where the settings folder should be: nothing below it can be written.
+    std::ofstream(m_folder / "plain") << "not a folder";
+    Profile::setFolder((m_folder / "plain").string());
     EXPECT_FALSE(AddLine("lost"));
     EXPECT_FALSE(Profile::instance().contains("Shared", "Lines"));
 }
