@@ -178,6 +178,8 @@ protected:
         EXPECT_TRUE(app.Frame()->close());
         Run(200);
         app.ExitInstance();
+        // What the frame let go of later (its timers) goes before this test's application does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     fs::path m_dir;
