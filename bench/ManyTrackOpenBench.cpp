@@ -14,6 +14,7 @@
 #include "app/frame/CMainFrame.h"
 #include "app/program/CMainApp.h"
 #include "app/program/CQuavixApplication.h"
+#include "bench/BenchMidiFile.h"
 #include "bench/BenchProgramMain.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/midifile/MCMidiRead.h"
@@ -56,50 +57,6 @@ constexpr int kQuietMs = 500;
 constexpr double kQuietSeconds = 0.025;
 constexpr int kPollMs = 25;
 constexpr int kPatienceMs = 300000;
-
-void putVarLength(std::vector<uint8_t>& out, uint32_t value)
-{
-    uint8_t bytes[4];
-    int count = 0;
-    bytes[count++] = value & 0x7F;
-    while ((value >>= 7) > 0)
-        bytes[count++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
-    while (count > 0)
-        out.push_back(bytes[--count]);
-}
-
-// A format 1 file at 480 ticks a quarter: a conductor chunk with a tempo, and `tracks` chunks
-// of a name and kNotesPerTrack notes, one a beat, on the sixteen channels in turn. Every track
-// plays at the same beats, so each one's notes lie among the notes of all the others.
-std::vector<uint8_t> manyTrackFile(int tracks)
-{
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, static_cast<uint8_t>((tracks + 1) >> 8),
-                                 static_cast<uint8_t>(tracks + 1), 0x01, 0xE0};
-    const auto chunk = [&file](const std::vector<uint8_t>& events) {
-        const uint32_t size = static_cast<uint32_t>(events.size());
-        file.insert(file.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
-                                 static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
-        file.insert(file.end(), events.begin(), events.end());
-    };
-    chunk({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00});
-    for (int track = 1; track <= tracks; ++track) {
-        const uint8_t channel = static_cast<uint8_t>(track % 16);
-        const std::string name = "T" + std::to_string(track);
-        std::vector<uint8_t> events = {0x00, 0xFF, 0x03, static_cast<uint8_t>(name.size())};
-        for (const char letter : name)
-            events.push_back(static_cast<uint8_t>(letter));
-        for (int note = 0; note < kNotesPerTrack; ++note) {
-            const uint8_t key = static_cast<uint8_t>(36 + (track + note) % 48);
-            putVarLength(events, note == 0 ? 0 : 240);
-            events.insert(events.end(), {static_cast<uint8_t>(0x90 | channel), key, 0x64});
-            putVarLength(events, 240);
-            events.insert(events.end(), {static_cast<uint8_t>(0x80 | channel), key, 0x00});
-        }
-        events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
-        chunk(events);
-    }
-    return file;
-}
 
 double cpuSeconds(clockid_t clock)
 {
@@ -184,7 +141,7 @@ int runProgram(int tracks, const fs::path& folder, char* name)
     SaveIntPreference("Settings", "FirstRun", 0);
     const fs::path piece = folder / "many tracks.mid";
     {
-        const std::vector<uint8_t> bytes = manyTrackFile(tracks);
+        const std::vector<uint8_t> bytes = benchmidi::notesOverTracksFile(tracks, kNotesPerTrack, true);
         std::ofstream out(piece, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
