@@ -11,22 +11,15 @@
 // program starts, in a virtual display, with a fresh profile as a first start leaves it and
 // memory MIDI devices. Skipped where Xvfb is missing.
 
-#include "app/frame/CMainFrame.h"
-#include "app/program/CMainApp.h"
-#include "app/program/CQuavixApplication.h"
+#include "bench/BenchMidiFile.h"
+#include "bench/BenchProgramChild.h"
 #include "bench/BenchProgramMain.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/midifile/MCMidiRead.h"
 #include "mixer/views/CMixerWnd.h"
 #include "mixer/views/CTrackList.h"
-#include "notabase/prefs/Preferences.h"
-#include "platform/core/Profile.h"
-#include "platform/core/UserPrompt.h"
-#include "platform/ui/dialog/ModalHooks.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -38,10 +31,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,83 +48,12 @@ constexpr double kQuietSeconds = 0.025;
 constexpr int kPollMs = 25;
 constexpr int kPatienceMs = 300000;
 
-void putVarLength(std::vector<uint8_t>& out, uint32_t value)
-{
-    uint8_t bytes[4];
-    int count = 0;
-    bytes[count++] = value & 0x7F;
-    while ((value >>= 7) > 0)
-        bytes[count++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
-    while (count > 0)
-        out.push_back(bytes[--count]);
-}
-
-// A format 1 file at 480 ticks a quarter: a conductor chunk with a tempo, and `tracks` chunks
-// of a name and kNotesPerTrack notes, one a beat, on the sixteen channels in turn. Every track
-// plays at the same beats, so each one's notes lie among the notes of all the others.
-std::vector<uint8_t> manyTrackFile(int tracks)
-{
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, static_cast<uint8_t>((tracks + 1) >> 8),
-                                 static_cast<uint8_t>(tracks + 1), 0x01, 0xE0};
-    const auto chunk = [&file](const std::vector<uint8_t>& events) {
-        const uint32_t size = static_cast<uint32_t>(events.size());
-        file.insert(file.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
-                                 static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
-        file.insert(file.end(), events.begin(), events.end());
-    };
-    chunk({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00});
-    for (int track = 1; track <= tracks; ++track) {
-        const uint8_t channel = static_cast<uint8_t>(track % 16);
-        const std::string name = "T" + std::to_string(track);
-        std::vector<uint8_t> events = {0x00, 0xFF, 0x03, static_cast<uint8_t>(name.size())};
-        for (const char letter : name)
-            events.push_back(static_cast<uint8_t>(letter));
-        for (int note = 0; note < kNotesPerTrack; ++note) {
-            const uint8_t key = static_cast<uint8_t>(36 + (track + note) % 48);
-            putVarLength(events, note == 0 ? 0 : 240);
-            events.insert(events.end(), {static_cast<uint8_t>(0x90 | channel), key, 0x64});
-            putVarLength(events, 240);
-            events.insert(events.end(), {static_cast<uint8_t>(0x80 | channel), key, 0x00});
-        }
-        events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
-        chunk(events);
-    }
-    return file;
-}
-
-double cpuSeconds(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double processCpuSeconds()
-{
-    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-}
+using benchprogram::processCpuSeconds;
 
 // The interface thread's, when called on it.
 double mainThreadCpuSeconds()
 {
-    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-}
-
-// Runs the program's own event loop until done() holds or the time is up; whether it held.
-bool runUntil(const std::function<bool()>& done, int milliseconds)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    look.start(kPollMs);
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
+    return benchprogram::cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // The processor time of the process, and of the interface thread, and the time on the clock
@@ -152,7 +72,7 @@ std::optional<Settled> settle(const QElapsedTimer& clock)
     Settled lastWork = now();
     QElapsedTimer quiet;
     quiet.start();
-    const bool settled = runUntil(
+    const bool settled = benchprogram::runUntil(
         [&] {
             if (processCpuSeconds() - lastWork.process >= kQuietSeconds) {
                 lastWork = now();
@@ -160,7 +80,7 @@ std::optional<Settled> settle(const QElapsedTimer& clock)
             }
             return quiet.elapsed() >= kQuietMs;
         },
-        kPatienceMs);
+        kPatienceMs, kPollMs);
     return settled ? std::optional<Settled>(lastWork) : std::nullopt;
 }
 
@@ -170,130 +90,60 @@ std::optional<Settled> settle(const QElapsedTimer& clock)
 // writes its figures to the standard output as name=value words; 0 when it ran.
 int runProgram(int tracks, const fs::path& folder, char* name)
 {
-    for (const char* sub : {"config", "runtime", "data"})
-        fs::create_directories(folder / sub);
-    fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    ::setenv("QUAVIX_MEDIA", "memory", 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    plat::Profile::setFolder((folder / "config").string());
-    plat::Profile::setApplication(CMainApp::kApplication);
-    SaveIntPreference("Settings\\Tips", "ShowStartUp", 0);
-    SaveIntPreference("Settings", "FirstRun", 0);
+    benchprogram::enterFirstStart(folder, "memory");
     const fs::path piece = folder / "many tracks.mid";
     {
-        const std::vector<uint8_t> bytes = manyTrackFile(tracks);
+        const std::vector<uint8_t> bytes = benchmidi::notesOverTracksFile(tracks, kNotesPerTrack, true);
         std::ofstream out(piece, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-
-    static int argc = 1;
-    static char* argv[] = {name, nullptr};
-    CQuavixApplication application(argc, argv);
-    plat::ui::ModalHooks::Hooks answers;
-    answers.runDialog = [](QDialog&) { return int(QDialog::Accepted); };
-    answers.chooseFile = [](const plat::ui::ModalHooks::FileRequest&) { return std::optional<std::string>(); };
-    plat::ui::ModalHooks::Scoped hooks(answers);
-    const plat::UserPrompt::Hook previousPrompt =
-        plat::UserPrompt::setHook([](const plat::UserPrompt::Message& message) { return plat::UserPrompt::defaultAnswer(message); });
-    int result = 1;
-    {
-        CMainApp app({});
+    return benchprogram::runProgram(name, {}, [&](CMainApp& app) {
         auto* mixer = app.InitInstance() && app.Frame() ? dynamic_cast<CMixerWnd*>(app.Frame()->ToolWindow(CMainFrame::kMixer)) : nullptr;
-        if (mixer) {
-            mixer->show();
-            QElapsedTimer wall;
-            wall.start();
-            if (settle(wall)) {
-                // The longest time between two turns of the event loop from the opening on.
-                QElapsedTimer sinceTurn;
-                qint64 longestGap = 0;
-                QTimer turns;
-                turns.setTimerType(Qt::PreciseTimer);
-                QObject::connect(&turns, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTurn.restart()); });
-                wall.restart();
-                const Settled before{processCpuSeconds(), mainThreadCpuSeconds(), 0.0};
-                sinceTurn.start();
-                turns.start(5);
-                MCOpusDoc* doc = nullptr;
-                QTimer::singleShot(0, [&] { doc = app.OpenFile(piece.string()); });
-                const bool opened = runUntil([&] { return doc != nullptr; }, kPatienceMs);
-                const std::optional<Settled> after = opened ? settle(wall) : std::nullopt;
-                turns.stop();
-                const int strips = mixer->TrackList() ? mixer->TrackList()->GetStripCount() : 0;
-                if (after && strips == tracks) {
-                    std::printf("cpu=%.6f main_cpu=%.6f seconds=%.6f longest_gap_ms=%lld\n", after->process - before.process,
-                                after->mainThread - before.mainThread, after->wall, static_cast<long long>(longestGap));
-                    result = 0;
-                } else {
-                    std::fprintf(stderr, "opened=%d settled=%d strips=%d of %d\n", opened ? 1 : 0, after ? 1 : 0, strips, tracks);
-                }
-            }
+        if (!mixer)
+            return 1;
+        mixer->show();
+        QElapsedTimer wall;
+        wall.start();
+        if (!settle(wall))
+            return 1;
+        // The longest time between two turns of the event loop from the opening on.
+        QElapsedTimer sinceTurn;
+        qint64 longestGap = 0;
+        QTimer turns;
+        turns.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&turns, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTurn.restart()); });
+        wall.restart();
+        const Settled before{processCpuSeconds(), mainThreadCpuSeconds(), 0.0};
+        sinceTurn.start();
+        turns.start(5);
+        MCOpusDoc* doc = nullptr;
+        QTimer::singleShot(0, [&] { doc = app.OpenFile(piece.string()); });
+        const bool opened = benchprogram::runUntil([&] { return doc != nullptr; }, kPatienceMs, kPollMs);
+        const std::optional<Settled> after = opened ? settle(wall) : std::nullopt;
+        turns.stop();
+        const int strips = mixer->TrackList() ? mixer->TrackList()->GetStripCount() : 0;
+        if (!after || strips != tracks) {
+            std::fprintf(stderr, "opened=%d settled=%d strips=%d of %d\n", opened ? 1 : 0, after ? 1 : 0, strips, tracks);
+            return 1;
         }
-        if (app.Frame())
-            app.Frame()->close();
-        runUntil([] { return false; }, 200);
-        app.ExitInstance();
-    }
-    plat::UserPrompt::setHook(previousPrompt);
-    return result;
+        std::printf("cpu=%.6f main_cpu=%.6f seconds=%.6f longest_gap_ms=%lld\n", after->process - before.process,
+                    after->mainThread - before.mainThread, after->wall, static_cast<long long>(longestGap));
+        return 0;
+    });
 }
 
 // ---- The parent: the benchmark ----------------------------------------------------------------
 
-using benchprogram::display;
-
-std::string& self()
-{
-    static std::string path;
-    return path;
-}
-
-// A child run of the program: its name=value figures, empty when it failed.
-std::map<std::string, double> childRun(int tracks)
-{
-    std::map<std::string, double> figures;
-    char pattern[] = "/tmp/quavix-opentracks-XXXXXX";
-    if (!::mkdtemp(pattern))
-        return figures;
-    const fs::path folder = pattern;
-    const std::string command = "DISPLAY='" + display()->Name() + "' '" + self() + "' --open-run=" + std::to_string(tracks) +
-                                " '" + folder.string() + "' 2>/dev/null";
-    if (FILE* out = ::popen(command.c_str(), "r")) {
-        std::string said;
-        char chunk[256];
-        while (std::fgets(chunk, sizeof chunk, out))
-            said += chunk;
-        if (::pclose(out) == 0) {
-            std::istringstream words(said);
-            std::string word;
-            while (words >> word) {
-                if (const size_t equals = word.find('='); equals != std::string::npos)
-                    figures[word.substr(0, equals)] = std::atof(word.c_str() + equals + 1);
-            }
-        }
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return figures;
-}
-
 void BM_OpenManyTrackFile(benchmark::State& state)
 {
-    if (!VirtualDisplay::Installed()) {
-        state.SkipWithError("Xvfb is not installed (scripts/setup-deps.sh installs it)");
-        return;
-    }
-    if (!display()) {
-        state.SkipWithError("Xvfb did not come up");
+    if (const std::string lacking = benchprogram::displayLacking(); !lacking.empty()) {
+        state.SkipWithError(lacking.c_str());
         return;
     }
     const int tracks = static_cast<int>(state.range(0));
     double cpu = 0, mainCpu = 0, seconds = 0, longestGap = 0;
     for (auto _ : state) {
-        const auto figures = childRun(tracks);
+        const auto figures = benchprogram::childRun("--open-run=" + std::to_string(tracks), "/tmp/quavix-opentracks-XXXXXX");
         if (figures.empty()) {
             state.SkipWithError("the program did not open the file");
             return;
@@ -320,6 +170,6 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strncmp(argv[1], "--open-run=", 11) == 0)
         return runProgram(std::atoi(argv[1] + 11), argv[2], argv[0]);
 
-    self() = benchprogram::selfPath(argv[0]);
+    benchprogram::self() = benchprogram::selfPath(argv[0]);
     return benchprogram::runBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 // records made beforehand. Each reports the peak of its own heap use (above what was in use when
 // it began), counted at the allocator.
 
+#include "bench/BenchMidiFile.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/midifile/MCMidiDocument.h"
 #include "interface/midifile/MCMidiFormats.h"
@@ -153,17 +154,6 @@ void Setup()
     (void)done;
 }
 
-void PutVarLength(std::vector<uint8_t>& out, uint32_t value)
-{
-    uint8_t bytes[4];
-    int count = 0;
-    bytes[count++] = value & 0x7F;
-    while ((value >>= 7) > 0)
-        bytes[count++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
-    while (count > 0)
-        out.push_back(bytes[--count]);
-}
-
 // A type-0 file at 480 ticks a quarter holding one track.
 std::vector<uint8_t> SingleTrackFile(const std::vector<uint8_t>& track)
 {
@@ -188,7 +178,7 @@ std::vector<uint8_t> DenseFile(int channels, long events)
         const uint8_t key = static_cast<uint8_t>(36 + (i * 7) % 48);
         for (int channel = 0; channel < channels; ++channel)
             track.insert(track.end(), {0x00, static_cast<uint8_t>(0x90 | channel), key, 0x64});
-        PutVarLength(track, 120);
+        benchmidi::putVarLength(track, 120);
         for (int channel = 0; channel < channels; ++channel)
             track.insert(track.end(), {static_cast<uint8_t>(0x80 | channel), key, 0x00, 0x00});
         track.pop_back();
@@ -219,52 +209,12 @@ std::vector<uint8_t> CorpusFile(const char* folderName, const char* name)
 // channels in turn.
 std::vector<uint8_t> ManyTracksFile(int tracks)
 {
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, static_cast<uint8_t>((tracks + 1) >> 8),
-                                 static_cast<uint8_t>(tracks + 1), 0x01, 0xE0};
-    const auto chunk = [&file](const std::vector<uint8_t>& events) {
-        const uint32_t size = static_cast<uint32_t>(events.size());
-        file.insert(file.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
-                                 static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
-        file.insert(file.end(), events.begin(), events.end());
-    };
-    chunk({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00});
-    for (int track = 1; track <= tracks; ++track) {
+    return benchmidi::formatOneFile(tracks, [](int track) {
         const uint8_t channel = static_cast<uint8_t>(track % 16);
         const uint8_t key = static_cast<uint8_t>(36 + track % 48);
-        chunk({0x00, static_cast<uint8_t>(0x90 | channel), key, 0x64, 0x83, 0x60, static_cast<uint8_t>(0x80 | channel), key,
-               0x00, 0x00, 0xFF, 0x2F, 0x00});
-    }
-    return file;
-}
-
-// A format 1 file of a conductor chunk and `tracks` chunks of 48 notes each, one a beat, on the
-// sixteen channels in turn: every track plays at the same beats, so each one's notes lie among
-// the notes of all the tracks before it.
-std::vector<uint8_t> NotesOverTracksFile(int tracks)
-{
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, static_cast<uint8_t>((tracks + 1) >> 8),
-                                 static_cast<uint8_t>(tracks + 1), 0x01, 0xE0};
-    const auto chunk = [&file](const std::vector<uint8_t>& events) {
-        const uint32_t size = static_cast<uint32_t>(events.size());
-        file.insert(file.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
-                                 static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
-        file.insert(file.end(), events.begin(), events.end());
-    };
-    chunk({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00});
-    for (int track = 1; track <= tracks; ++track) {
-        const uint8_t channel = static_cast<uint8_t>(track % 16);
-        std::vector<uint8_t> events;
-        for (int note = 0; note < 48; ++note) {
-            const uint8_t key = static_cast<uint8_t>(36 + (track + note) % 48);
-            PutVarLength(events, note == 0 ? 0 : 240);
-            events.insert(events.end(), {static_cast<uint8_t>(0x90 | channel), key, 0x64});
-            PutVarLength(events, 240);
-            events.insert(events.end(), {static_cast<uint8_t>(0x80 | channel), key, 0x00});
-        }
-        events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
-        chunk(events);
-    }
-    return file;
+        return std::vector<uint8_t>{0x00, static_cast<uint8_t>(0x90 | channel), key, 0x64, 0x83, 0x60,
+                                    static_cast<uint8_t>(0x80 | channel), key, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+    });
 }
 
 // A format 0 file of `changes` tempo changes a sixteenth apart, each a different tempo, and a
@@ -274,7 +224,7 @@ std::vector<uint8_t> TempoChangesFile(int changes)
     std::vector<uint8_t> track = {0x00, 0x90, 0x3C, 0x64};
     for (int i = 0; i < changes; ++i) {
         const uint32_t micro = 300000 + static_cast<uint32_t>(i * 7919 % 600000);
-        PutVarLength(track, i == 0 ? 0 : 120);
+        benchmidi::putVarLength(track, i == 0 ? 0 : 120);
         track.insert(track.end(), {0xFF, 0x51, 0x03, static_cast<uint8_t>(micro >> 16), static_cast<uint8_t>(micro >> 8),
                                    static_cast<uint8_t>(micro)});
     }
@@ -374,7 +324,7 @@ void BM_ImportManyTracks(benchmark::State& state)
 // their number.
 void BM_ImportNotesOverTracks(benchmark::State& state)
 {
-    Import(state, NotesOverTracksFile(static_cast<int>(state.range(0))));
+    Import(state, benchmidi::notesOverTracksFile(static_cast<int>(state.range(0)), 48, false));
 }
 
 // range(0) tempo changes: the time per change should not grow with their number.

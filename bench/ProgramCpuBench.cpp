@@ -13,23 +13,17 @@
 //   the middle of three renderings), and the main thread's share of the play.
 // Skipped where Xvfb, the sound font, the corpus or FluidSynth's player is missing.
 
-#include "app/frame/CMainFrame.h"
-#include "app/program/CMainApp.h"
-#include "app/program/CQuavixApplication.h"
+#include "bench/BenchProgramChild.h"
 #include "bench/BenchProgramMain.h"
 #include "interface/document/MCOpusDoc.h"
-#include "notabase/prefs/Preferences.h"
 #include "platform/core/Profile.h"
-#include "platform/core/UserPrompt.h"
 #include "platform/media/Backend.h"
 #include "platform/media/audio/AudioEngine.h"
 #include "platform/media/synth/FluidSynthInstance.h"
 #include "platform/media/synth/SynthProvider.h"
 #include "platform/ui/command/CommandRouter.h"
-#include "platform/ui/dialog/ModalHooks.h"
 #include "sequencer/transport/CSequence.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -79,12 +73,7 @@ fs::path piece()
     return fs::path(corpus && *corpus ? corpus : QUAVIX_CORPUS) / "bench" / "dense16.mid";
 }
 
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+using benchprogram::processCpuSeconds;
 
 // The voluntary context switches of each of this process's threads, by thread id: each is a
 // wake-up after the thread waited.
@@ -160,18 +149,7 @@ WakeUps wakeUpsBetween(const std::map<long, long>& before, const std::map<long, 
 // is measured.
 bool runUntil(const std::function<bool()>& done, int milliseconds)
 {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    look.start(250);
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
+    return benchprogram::runUntil(done, milliseconds, 250);
 }
 
 // Runs the program's own event loop for ms milliseconds.
@@ -188,35 +166,13 @@ void runFor(int ms)
 // writes its figures to the standard output as name=value words; 0 when it ran.
 int runProgram(const std::string& run, const fs::path& folder, char* name)
 {
-    for (const char* sub : {"config", "runtime", "data"})
-        fs::create_directories(folder / sub);
-    fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    ::setenv("QUAVIX_MEDIA", "synth", 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    plat::Profile::setFolder((folder / "config").string());
-    plat::Profile::setApplication(CMainApp::kApplication);
-    SaveIntPreference("Settings\\Tips", "ShowStartUp", 0);
-    SaveIntPreference("Settings", "FirstRun", 0);
+    benchprogram::enterFirstStart(folder, "synth");
     const fs::path render = folder / "render.wav";
     if (run != "idle")
         plat::Profile::instance().setString(plat::media::Backend::kSelectionSection,
                                             plat::media::Backend::kPlaybackFileValue, render.string());
-
-    static int argc = 1;
-    static char* argv[] = {name, nullptr};
-    CQuavixApplication application(argc, argv);
-    plat::ui::ModalHooks::Hooks answers;
-    answers.runDialog = [](QDialog&) { return int(QDialog::Accepted); };
-    answers.chooseFile = [](const plat::ui::ModalHooks::FileRequest&) { return std::optional<std::string>(); };
-    plat::ui::ModalHooks::Scoped hooks(answers);
-    const plat::UserPrompt::Hook previousPrompt =
-        plat::UserPrompt::setHook([](const plat::UserPrompt::Message& message) { return plat::UserPrompt::defaultAnswer(message); });
-    int result = 1;
-    {
-        CMainApp app({piece().string()});
+    return benchprogram::runProgram(name, {piece().string()}, [&run](CMainApp& app) {
+        int result = 1;
         if (app.InitInstance() && runUntil([] { return MCOpusDoc::GetActiveDoc() != nullptr; }, kPatienceMs)) {
             // Start-up has settled once two seconds in a row cost the same within 5 ms: the
             // opening's own work may outlast kSettleMs on a busy machine, and with a playback
@@ -285,24 +241,13 @@ int runProgram(const std::string& run, const fs::path& folder, char* name)
             if (playing())
                 app.Router().execute(kStop);
         }
-        if (app.Frame())
-            app.Frame()->close();
-        runUntil([] { return false; }, 200);
-        app.ExitInstance();
-    }
-    plat::UserPrompt::setHook(previousPrompt);
-    return result;
+        return result;
+    });
 }
 
 // ---- The parent: the benchmarks ---------------------------------------------------------------
 
 using benchprogram::display;
-
-std::string& self()
-{
-    static std::string path;
-    return path;
-}
 
 // What a skipped benchmark lacks, or "".
 std::string missing(bool withFluidSynth)
@@ -323,30 +268,7 @@ std::string missing(bool withFluidSynth)
 // A child run of the program: its name=value figures, empty when it failed.
 std::map<std::string, double> childRun(const std::string& run)
 {
-    std::map<std::string, double> figures;
-    char pattern[] = "/tmp/quavix-programbench-XXXXXX";
-    if (!::mkdtemp(pattern))
-        return figures;
-    const fs::path folder = pattern;
-    const std::string command = "DISPLAY='" + display()->Name() + "' '" + self() + "' --program-run=" + run + " '" +
-                                folder.string() + "' 2>/dev/null";
-    if (FILE* out = ::popen(command.c_str(), "r")) {
-        std::string said;
-        char chunk[256];
-        while (std::fgets(chunk, sizeof chunk, out))
-            said += chunk;
-        if (::pclose(out) == 0) {
-            std::istringstream words(said);
-            std::string word;
-            while (words >> word) {
-                if (const size_t equals = word.find('='); equals != std::string::npos)
-                    figures[word.substr(0, equals)] = std::atof(word.c_str() + equals + 1);
-            }
-        }
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return figures;
+    return benchprogram::childRun("--program-run=" + run, "/tmp/quavix-programbench-XXXXXX");
 }
 
 void BM_ProgramAtRest(benchmark::State& state)
@@ -448,6 +370,6 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strncmp(argv[1], "--program-run=", 14) == 0)
         return runProgram(argv[1] + 14, argv[2], argv[0]);
 
-    self() = benchprogram::selfPath(argv[0]);
+    benchprogram::self() = benchprogram::selfPath(argv[0]);
     return benchprogram::runBenchmarks(argc, argv);
 }

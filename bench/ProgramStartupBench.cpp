@@ -7,8 +7,6 @@
 // Skipped where Xvfb is missing.
 
 #include "bench/BenchProgramMain.h"
-#include "notabase/prefs/Preferences.h"
-#include "platform/core/Profile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,10 +36,10 @@ constexpr auto kPatience = std::chrono::seconds(120);
 
 using benchprogram::display;
 
-fs::path& programFolder()
+// The folder of this benchmark, where the programs it starts lie.
+fs::path programFolder()
 {
-    static fs::path folder;
-    return folder;
+    return fs::path(benchprogram::self()).parent_path();
 }
 
 // The processor time of a process's living threads, in nanoseconds.
@@ -113,25 +111,16 @@ Startup startAndSettle(const fs::path& program, const std::vector<std::string>& 
 // The program's environment: the display and a fresh profile of its own in folder.
 std::vector<std::string> programEnvironment(const fs::path& folder)
 {
-    for (const char* sub : {"config", "runtime", "data"})
-        fs::create_directories(folder / sub);
-    fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    plat::Profile::setFolder((folder / "config").string());
-    plat::Profile::setApplication("Quavix");
-    SaveIntPreference("Settings\\Tips", "ShowStartUp", 0);
-    SaveIntPreference("Settings", "FirstRun", 0);
-    return {"DISPLAY=" + display()->Name(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (folder / "config").string(),
-            "XDG_RUNTIME_DIR=" + (folder / "runtime").string(), "XDG_DATA_HOME=" + (folder / "data").string()};
+    std::vector<std::string> environment = {"DISPLAY=" + display()->Name(), "QT_QPA_PLATFORM=xcb"};
+    for (const auto& [name, value] : benchprogram::firstStart(folder))
+        environment.push_back(name + "=" + value);
+    return environment;
 }
 
 void BM_StartupToSettledWindow(benchmark::State& state)
 {
-    if (!VirtualDisplay::Installed()) {
-        state.SkipWithError("Xvfb is not installed (scripts/setup-deps.sh installs it)");
-        return;
-    }
-    if (!display()) {
-        state.SkipWithError("Xvfb did not come up");
+    if (const std::string lacking = benchprogram::displayLacking(); !lacking.empty()) {
+        state.SkipWithError(lacking.c_str());
         return;
     }
     double program = 0, peer = 0, programWall = 0, peerWall = 0;
@@ -168,6 +157,6 @@ BENCHMARK(BM_StartupToSettledWindow)->Unit(benchmark::kSecond)->Iterations(3)->U
 
 int main(int argc, char** argv)
 {
-    programFolder() = fs::path(benchprogram::selfPath(argv[0])).parent_path();
+    benchprogram::self() = benchprogram::selfPath(argv[0]);
     return benchprogram::runBenchmarks(argc, argv);
 }

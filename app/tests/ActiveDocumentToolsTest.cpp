@@ -20,7 +20,6 @@
 
 #include <QMouseEvent>
 #include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -137,21 +136,6 @@ protected:
     CMainFrame::ToolWindowMaker m_previousMixer;
 };
 
-// The rectangle of the close button of a frame's title bar, as the frame lays it out.
-QRect titleBarCloseButton(QMdiSubWindow& frame)
-{
-    QStyleOptionTitleBar option;
-    option.initFrom(&frame);
-    option.subControls = QStyle::SC_All;
-    option.titleBarFlags = frame.windowFlags();
-    option.titleBarState = frame.windowState();
-    option.state |= QStyle::State_Active;
-    const int height = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &frame);
-    const int border = frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
-    option.rect = QRect(border, border, frame.width() - 2 * border, height - border);
-    return frame.style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, &frame);
-}
-
 TEST_F(ActiveDocumentToolsTest, OpeningActivatingAndClosingTheLastKeepTheToolsOnTheDocumentInFront)
 {
     // The first document, opened on its own, is shown as soon as its frame is.
@@ -200,7 +184,7 @@ TEST_F(ActiveDocumentToolsTest, ClosingOneOfTwoLeavesTheToolsOnTheOtherDocument)
         {"title bar close button", true,
          [this](MCOpusDoc& closed) {
              MCOpusWnd* frame = Frame(&closed);
-             const QRect button = titleBarCloseButton(*frame);
+             const QRect button = apptest::titleBarButton(*frame, QStyle::SC_TitleBarCloseButton);
              ASSERT_TRUE(button.isValid());
              QMouseEvent hover(QEvent::MouseMove, QPointF(button.center()), QPointF(frame->mapToGlobal(button.center())),
                                Qt::NoButton, Qt::NoButton, Qt::NoModifier);

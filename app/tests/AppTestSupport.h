@@ -27,6 +27,9 @@
 #include "wavegate/CWavegate.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QWidget>
 
 #include <cstdlib>
@@ -69,6 +72,21 @@ inline void saveScreenshot(QWidget& widget, const std::string& name)
     // The check shows a hidden window first, as the user sees it, and the picture is taken then.
     EXPECT_TRUE(plat::ui::test::LayoutCheck::fits(widget)) << name;
     widget.grab().save(plat::ui::test::ScreenshotFolder::path(QUAVIX_SCREENSHOT_DIR) + "/" + QString::fromStdString(name));
+}
+
+// The rectangle of a sub-control of a frame's title bar, as the frame lays it out.
+inline QRect titleBarButton(QMdiSubWindow& frame, QStyle::SubControl control)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(&frame);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = frame.windowFlags();
+    option.titleBarState = frame.windowState();
+    option.state |= QStyle::State_Active;
+    const int height = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &frame);
+    const int border = frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
+    option.rect = QRect(border, border, frame.width() - 2 * border, height - border);
+    return frame.style()->subControlRect(QStyle::CC_TitleBar, &option, control, &frame);
 }
 
 // The two views, their strings and the main frame.

@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStyleOptionComplex>
-#include <QStyleOptionTitleBar>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -75,21 +74,6 @@ protected:
     MCOpusWnd* m_frameOfClosed = nullptr;
 };
 
-// The rectangle of a sub-control of a frame's title bar, as the frame lays it out.
-QRect titleBarButton(QMdiSubWindow& frame, QStyle::SubControl control)
-{
-    QStyleOptionTitleBar option;
-    option.initFrom(&frame);
-    option.subControls = QStyle::SC_All;
-    option.titleBarFlags = frame.windowFlags();
-    option.titleBarState = frame.windowState();
-    option.state |= QStyle::State_Active;
-    const int height = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &frame);
-    const int border = frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
-    option.rect = QRect(border, border, frame.width() - 2 * border, height - border);
-    return frame.style()->subControlRect(QStyle::CC_TitleBar, &option, control, &frame);
-}
-
 // The close button that a maximized frame puts in the menu bar's corner.
 QRect menuBarCloseButton(QWidget& controls)
 {
@@ -105,7 +89,7 @@ using namespace AppCommandIds;
 const CloseWay kWays[] = {
     {"TitleBarCloseButton",
      [](MCOpusWnd& frame, CMainFrame&, plat::ui::CommandRouter&, MCOpusTemplate&, MCOpusDoc&) {
-         const QRect button = titleBarButton(frame, QStyle::SC_TitleBarCloseButton);
+         const QRect button = apptest::titleBarButton(frame, QStyle::SC_TitleBarCloseButton);
          ASSERT_TRUE(button.isValid());
          QMouseEvent hover(QEvent::MouseMove, QPointF(button.center()), QPointF(frame.mapToGlobal(button.center())),
                            Qt::NoButton, Qt::NoButton, Qt::NoModifier);

@@ -2,13 +2,11 @@
 // command line, closed by a request to end. Skipped where Xvfb is not installed.
 
 #include "app/program/CMainApp.h"
+#include "app/tests/InstalledProgram.h"
 #include "app/tests/VirtualDisplay.h"
-#include "notabase/prefs/Preferences.h"
-#include "platform/core/Profile.h"
 #include "platform/core/ReplacingFile.h"
 #include "platform/ui/window/InstanceChannel.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -54,29 +52,11 @@ protected:
     {
         if (!VirtualDisplay::Installed())
             GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        char folder[] = "/tmp/quavix-program-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_dir = folder;
+        ASSERT_TRUE(m_installed.Create("/tmp/quavix-program-XXXXXX"));
         // The program as installed: itself, the files beside it and the test views.
-        const fs::path prog = m_dir / "prog";
-        fs::create_directories(prog / "PlugIns");
-        for (const char* name : {"Quavix", "libBackdrape.so", "libKnobset.so", "addr.sys", "Music.tip"})
-            fs::copy(fs::path(QUAVIX_BIN) / name, prog / name);
-        fs::copy(fs::path(QUAVIX_BIN) / "Templates", prog / "Templates", fs::copy_options::recursive);
-        fs::copy(fs::path(QUAVIX_TEST_PLUGINS) / "libTestView.so", prog / "PlugIns" / "libTestView.so");
-        fs::create_directories(m_dir / "files");
-        fs::copy(prog / "Templates" / "Piano.kvt", m_dir / "files" / "first.kvd");
-        fs::copy(prog / "Templates" / "String Quartet.kvt", m_dir / "files" / "second song.kvd");
-        for (const char* sub : {"config", "runtime", "data"})
-            fs::create_directories(m_dir / sub);
-        fs::permissions(m_dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-
-        // Its settings: no tip and no wizard in the way.
-        m_previousApplication = plat::Profile::application();
-        plat::Profile::setFolder((m_dir / "config").string());
-        plat::Profile::setApplication(CMainApp::kApplication);
-        SaveIntPreference("Settings\\Tips", "ShowStartUp", 0);
-        SaveIntPreference("Settings", "FirstRun", 0);
+        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
+        fs::copy(m_dir / "prog" / "Templates" / "Piano.kvt", m_dir / "files" / "first.kvd");
+        fs::copy(m_dir / "prog" / "Templates" / "String Quartet.kvt", m_dir / "files" / "second song.kvd");
 
         m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
         ::setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
@@ -92,34 +72,13 @@ protected:
                 process->waitForFinished(5000);
             }
         }
-        if (!m_dir.empty()) {
-            plat::Profile::setApplication(m_previousApplication);
+        if (!m_dir.empty())
             ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
-            fs::remove_all(m_dir);
-        }
     }
 
     void Start(QProcess& process, const QStringList& args, const QProcessEnvironment& extra = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(extra);
-        env.remove("QT_QPA_PLATFORM");
-        env.insert("DISPLAY", QString::fromStdString(m_display.Name()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_dir / "runtime").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString((m_dir / "data").string()));
-        env.insert("QUAVIX_MEDIA", "memory");
-        env.insert("QUAVIX_TRACE", "1");
-        // In a sanitizer build: the desktop bus library keeps a buffer to the end, which is
-        // not the program's to free.
-        const fs::path suppressions = m_dir / "lsan.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-        env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + suppressions.string()));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QString::fromStdString((m_dir / "files").string()));
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QString::fromStdString((m_dir / "prog" / "Quavix").string()), args);
-        ASSERT_TRUE(process.waitForStarted(5000));
+        ASSERT_TRUE(m_installed.Start(process, m_display, args, extra));
     }
 
     // The key of the program's channel: a copy on the test's display, as Start runs it.
@@ -138,22 +97,12 @@ protected:
     // Waits (at most 20 s) until the process printed text; everything it printed so far.
     bool WaitForOutput(QProcess& process, const std::string& text)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000) {
-            m_output += process.readAll().toStdString();
-            if (m_output.find(text) != std::string::npos)
-                return true;
-            if (process.state() == QProcess::NotRunning)
-                return false;
-            process.waitForReadyRead(200);
-        }
-        return false;
+        return InstalledProgram::WaitForOutput(process, text, m_output, 20000);
     }
 
-    fs::path m_dir;
+    InstalledProgram m_installed;
+    const fs::path& m_dir = m_installed.Dir();
     VirtualDisplay m_display;
-    std::string m_previousApplication;
     std::string m_previousRuntime;
     std::string m_output;
     QProcess m_first;

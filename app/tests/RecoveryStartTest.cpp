@@ -3,20 +3,14 @@
 // nothing new, never reaches the user, and only its own needless copies go. Skipped where Xvfb
 // is not installed.
 
-#include "app/program/CMainApp.h"
+#include "app/tests/InstalledProgram.h"
 #include "app/tests/VirtualDisplay.h"
-#include "notabase/prefs/Preferences.h"
 #include "platform/core/Profile.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,27 +40,10 @@ protected:
     {
         if (!VirtualDisplay::Installed())
             GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        char folder[] = "/tmp/quavix-recovery-start-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_dir = folder;
+        ASSERT_TRUE(m_installed.Create("/tmp/quavix-recovery-start-XXXXXX"));
         // The program as installed: itself, the files beside it and the test view.
-        const fs::path prog = m_dir / "prog";
-        fs::create_directories(prog / "PlugIns");
-        for (const char* name : {"Quavix", "libBackdrape.so", "libKnobset.so", "addr.sys", "Music.tip"})
-            fs::copy(fs::path(QUAVIX_BIN) / name, prog / name);
-        fs::copy(fs::path(QUAVIX_BIN) / "Templates", prog / "Templates", fs::copy_options::recursive);
-        fs::copy(fs::path(QUAVIX_TEST_PLUGINS) / "libTestView.so", prog / "PlugIns" / "libTestView.so");
-        fs::create_directories(m_dir / "files");
-        fs::copy(prog / "Templates" / "Piano.kvt", m_dir / "files" / "first.kvd");
-        for (const char* sub : {"config", "runtime", "data"})
-            fs::create_directories(m_dir / sub);
-        fs::permissions(m_dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-
-        m_previousApplication = plat::Profile::application();
-        plat::Profile::setFolder((m_dir / "config").string());
-        plat::Profile::setApplication(CMainApp::kApplication);
-        SaveIntPreference("Settings\\Tips", "ShowStartUp", 0);
-        SaveIntPreference("Settings", "FirstRun", 0);
+        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
+        fs::copy(m_dir / "prog" / "Templates" / "Piano.kvt", m_dir / "files" / "first.kvd");
         ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
     }
 
@@ -75,10 +52,6 @@ protected:
         if (m_program.state() != QProcess::NotRunning) {
             m_program.kill();
             m_program.waitForFinished(5000);
-        }
-        if (!m_dir.empty()) {
-            plat::Profile::setApplication(m_previousApplication);
-            fs::remove_all(m_dir);
         }
     }
 
@@ -89,39 +62,18 @@ protected:
     // offered), and ends it.
     void StartAndEnd()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_QPA_PLATFORM");
-        env.insert("DISPLAY", QString::fromStdString(m_display.Name()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_dir / "runtime").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString((m_dir / "data").string()));
-        env.insert("QUAVIX_MEDIA", "memory");
-        env.insert("QUAVIX_TRACE", "1");
-        const fs::path suppressions = m_dir / "lsan.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-        env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + suppressions.string()));
-        m_program.setProcessEnvironment(env);
-        m_program.setWorkingDirectory(QString::fromStdString((m_dir / "files").string()));
-        m_program.setProcessChannelMode(QProcess::MergedChannels);
-        m_program.start(QString::fromStdString((m_dir / "prog" / "Quavix").string()), {"first.kvd"});
-        ASSERT_TRUE(m_program.waitForStarted(5000));
+        ASSERT_TRUE(m_installed.Start(m_program, m_display, {"first.kvd"}));
         const std::string opened = "CMainApp::OpenFile -- opened " + File("first.kvd").string();
-        QElapsedTimer clock;
-        clock.start();
-        while (m_output.find(opened) == std::string::npos && clock.elapsed() < 20000 &&
-               m_program.state() != QProcess::NotRunning) {
-            m_program.waitForReadyRead(200);
-            m_output += m_program.readAll().toStdString();
-        }
+        InstalledProgram::WaitForOutput(m_program, opened, m_output, 20000);
         ASSERT_NE(m_output.find(opened), std::string::npos) << "a question in the way? " << m_output;
         // What the start did is on the disk by now; how the program ends has no part in it.
         m_program.kill();
         ASSERT_TRUE(m_program.waitForFinished(20000));
     }
 
-    fs::path m_dir;
+    InstalledProgram m_installed;
+    const fs::path& m_dir = m_installed.Dir();
     VirtualDisplay m_display;
-    std::string m_previousApplication;
     std::string m_output;
     QProcess m_program;
 };

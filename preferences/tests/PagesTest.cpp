@@ -828,33 +828,6 @@ TEST_F(WaveAudioPageTest, AnEmptyDeviceListSaysWhy)
     EXPECT_EQ(LoadIntPreference("Sequencer\\WaveAudio", "Default Output Device", -1), 0) << "the page still saves";
 }
 
-// A machine with no MIDI port and no sound device, so no synthesizer either.
-class NoMidiDevices {
-public:
-    NoMidiDevices()
-    {
-        auto timers = std::make_unique<plat::media::ManualTimerService>(Devices::kStartMs);
-        plat::media::TimerService& clock = *timers;
-        std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
-        providers.push_back(std::make_unique<plat::media::MemoryProvider>(clock, 0, 0));
-        m_previous = plat::media::Backend::install(
-            std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
-        m_wavegate = std::make_unique<CWavegate>();
-        m_wavegate->Initialize(CWavegate::WG_INIT_MIDI | CWavegate::WG_INIT_WAVE);
-    }
-    ~NoMidiDevices()
-    {
-        m_wavegate.reset();
-        plat::media::Backend::install(std::move(m_previous));
-    }
-    NoMidiDevices(const NoMidiDevices&) = delete;
-    NoMidiDevices& operator=(const NoMidiDevices&) = delete;
-
-private:
-    std::unique_ptr<plat::media::Backend> m_previous;
-    std::unique_ptr<CWavegate> m_wavegate;
-};
-
 using MidiDevicePagesTest = PrefsTest;
 
 // The MIDI In and MIDI Out pages say in the page why their device list is empty, and say nothing

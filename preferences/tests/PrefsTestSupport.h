@@ -214,6 +214,33 @@ private:
     std::unique_ptr<CWavegate> m_wavegate;
 };
 
+// A machine with no MIDI port and no sound device, so no synthesizer either.
+class NoMidiDevices {
+public:
+    NoMidiDevices()
+    {
+        auto timers = std::make_unique<plat::media::ManualTimerService>(Devices::kStartMs);
+        plat::media::TimerService& clock = *timers;
+        std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
+        providers.push_back(std::make_unique<plat::media::MemoryProvider>(clock, 0, 0));
+        m_previous = plat::media::Backend::install(
+            std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
+        m_wavegate = std::make_unique<CWavegate>();
+        m_wavegate->Initialize(CWavegate::WG_INIT_MIDI | CWavegate::WG_INIT_WAVE);
+    }
+    ~NoMidiDevices()
+    {
+        m_wavegate.reset();
+        plat::media::Backend::install(std::move(m_previous));
+    }
+    NoMidiDevices(const NoMidiDevices&) = delete;
+    NoMidiDevices& operator=(const NoMidiDevices&) = delete;
+
+private:
+    std::unique_ptr<plat::media::Backend> m_previous;
+    std::unique_ptr<CWavegate> m_wavegate;
+};
+
 // Dialogs run by the code under test are answered by a script: each gets the next function
 // (which may work the dialog and answers its result); with none left they are turned down.
 class DialogScript {

@@ -236,30 +236,12 @@ TEST_F(WizardTest, AFreshProfileStartsWithThruOffAsTheSequencerDoes)
 // A machine without a sound output: no synthesizer, no wave output, no MIDI port.
 class SilentWizardTest : public PrefsTest {
 protected:
-    SilentWizardTest()
-    {
-        auto timers = std::make_unique<plat::media::ManualTimerService>(10000);
-        plat::media::TimerService& clock = *timers;
-        std::vector<std::unique_ptr<plat::media::DeviceProvider>> providers;
-        providers.push_back(std::make_unique<plat::media::MemoryProvider>(clock, 0, 0));
-        m_previous = plat::media::Backend::install(
-            std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
-        m_wavegate = std::make_unique<CWavegate>();
-        m_wavegate->Initialize(CWavegate::WG_INIT_MIDI | CWavegate::WG_INIT_WAVE);
-    }
-    ~SilentWizardTest() override
-    {
-        m_wavegate.reset();
-        plat::media::Backend::install(std::move(m_previous));
-    }
-
     QPushButton* Button(MCDeviceWizard& wizard, int id) { return plat::ui::item<QPushButton>(&wizard, id); }
     // Walks the forms of the shown wizard, checking what each device form says.
     void CheckForms(MCDeviceWizard& wizard);
 
-    std::unique_ptr<plat::media::Backend> m_previous;
-    std::unique_ptr<CWavegate> m_wavegate;
     DialogScript m_script;
+    NoMidiDevices m_none;
 };
 
 void SilentWizardTest::CheckForms(MCDeviceWizard& wizard)

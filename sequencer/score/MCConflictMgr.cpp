@@ -17,6 +17,24 @@ int midiOutputCount()
     return wavegate ? wavegate->GetDeviceCount(CWavegate::WG_MIDI, CWavegate::WG_OUT) : 0;
 }
 
+// Calls visit(map, voice, track) for each voice of each of the conductor's staves, in staff
+// order, for as long as it answers true.
+template <typename Visit>
+void forEachVoiceMap(ECConductor& conductor, Visit&& visit)
+{
+    const int staves = conductor.GetMaxTrackNumber(ECConductor::staffTrack);
+    for (int track = 1; track <= staves; ++track) {
+        ECTrack* staff = conductor.GetTrack(ECConductor::staffTrack, track, 0);
+        auto* data = plat::dynamicDowncast<DCsqTrack>(staff ? staff->GetData(0, 0) : nullptr);
+        if (!data)
+            continue;
+        for (int voice = 0; voice < DCsqTrack::voiceCount; ++voice) {
+            if (!visit(*data->GetVoiceMap(voice), voice, track))
+                return;
+        }
+    }
+}
+
 }  // namespace
 
 const std::vector<MCVoiceTrack>* MCConflictMgr::CheckConflicts(int device, int channel, unsigned long /*flags*/)
@@ -67,25 +85,19 @@ std::vector<uint16_t> MCConflictMgr::TakenChannels(int devices, int device, unsi
     const uint16_t skipped = (flags & skipDrumChannel) ? uint16_t(1u << 9) : uint16_t(0);
     size_t fullDevices = 0;
     const size_t wanted = device < 0 ? taken.size() : 1;
-    const int staves = conductor->GetMaxTrackNumber(ECConductor::staffTrack);
-    for (int track = 1; track <= staves && fullDevices < wanted; ++track) {
-        ECTrack* staff = conductor->GetTrack(ECConductor::staffTrack, track, 0);
-        auto* data = plat::dynamicDowncast<DCsqTrack>(staff ? staff->GetData(0, 0) : nullptr);
-        if (!data)
-            continue;
-        for (int voice = 0; voice < DCsqTrack::voiceCount; ++voice) {
-            const MCVoiceMap& map = *data->GetVoiceMap(voice);
-            const unsigned on = map.GetDevice();
-            if (on >= taken.size() || map.GetChannel() >= static_cast<unsigned int>(channelCount) ||
-                (device >= 0 && on != static_cast<unsigned>(device)))
-                continue;
-            uint16_t& mask = taken[on];
-            const bool wasFull = (mask | skipped) == full;
-            mask = static_cast<uint16_t>(mask | (1u << map.GetChannel()));
-            if (!wasFull && (mask | skipped) == full)
-                ++fullDevices;
-        }
-    }
+    // The walk ends once every device asked about is full.
+    forEachVoiceMap(*conductor, [&](const MCVoiceMap& map, int, int) {
+        const unsigned on = map.GetDevice();
+        if (on >= taken.size() || map.GetChannel() >= static_cast<unsigned int>(channelCount) ||
+            (device >= 0 && on != static_cast<unsigned>(device)))
+            return true;
+        uint16_t& mask = taken[on];
+        const bool wasFull = (mask | skipped) == full;
+        mask = static_cast<uint16_t>(mask | (1u << map.GetChannel()));
+        if (!wasFull && (mask | skipped) == full)
+            ++fullDevices;
+        return fullDevices < wanted;
+    });
     return taken;
 }
 
@@ -95,18 +107,11 @@ void MCConflictMgr::BuildTable()
     ECConductor* conductor = m_sequence ? m_sequence->GetConductor() : nullptr;
     if (!conductor || m_table.empty())
         return;
-    const int staves = conductor->GetMaxTrackNumber(ECConductor::staffTrack);
-    for (int track = 1; track <= staves; ++track) {
-        ECTrack* staff = conductor->GetTrack(ECConductor::staffTrack, track, 0);
-        auto* data = plat::dynamicDowncast<DCsqTrack>(staff ? staff->GetData(0, 0) : nullptr);
-        if (!data)
-            continue;
-        for (int voice = 0; voice < DCsqTrack::voiceCount; ++voice) {
-            const MCVoiceMap& map = *data->GetVoiceMap(voice);
-            if (map.GetDevice() < m_table.size() && map.GetChannel() < static_cast<unsigned int>(channelCount))
-                m_table[map.GetDevice()][map.GetChannel()].emplace_back(voice, track);
-        }
-    }
+    forEachVoiceMap(*conductor, [this](const MCVoiceMap& map, int voice, int track) {
+        if (map.GetDevice() < m_table.size() && map.GetChannel() < static_cast<unsigned int>(channelCount))
+            m_table[map.GetDevice()][map.GetChannel()].emplace_back(voice, track);
+        return true;
+    });
 }
 
 int MCConflictMgr::FreeChannel(uint16_t taken, unsigned long flags)

@@ -93,6 +93,24 @@ struct Entry {
     long inserted = -1;  // when it went in last; -1 while out of the list
 };
 
+// The entries in the list, in the order it must hold them: by time, the higher precedence
+// first, then in the order they went in.
+std::vector<const Entry*> sortedOracle(const std::vector<Entry>& entries)
+{
+    std::vector<const Entry*> oracle;
+    for (const Entry& e : entries)
+        if (e.inserted >= 0)
+            oracle.push_back(&e);
+    std::sort(oracle.begin(), oracle.end(), [](const Entry* a, const Entry* b) {
+        if (a->time != b->time)
+            return a->time < b->time;
+        if (a->precedence != b->precedence)
+            return a->precedence > b->precedence;
+        return a->inserted < b->inserted;
+    });
+    return oracle;
+}
+
 TEST_F(DataListTest, RandomInsertsAndRemovesKeepTheOrderOfASortedOracle)
 {
     // Data of every listed kind at a few shared times, some before zero: the list must stand
@@ -152,17 +170,7 @@ TEST_F(DataListTest, RandomInsertsAndRemovesKeepTheOrderOfASortedOracle)
         }
         EXPECT_EQ(entry.owner->GetTime()->GetSeconds(), entry.time) << "step " << step;
 
-        std::vector<const Entry*> oracle;
-        for (const Entry& e : entries)
-            if (e.inserted >= 0)
-                oracle.push_back(&e);
-        std::sort(oracle.begin(), oracle.end(), [](const Entry* a, const Entry* b) {
-            if (a->time != b->time)
-                return a->time < b->time;
-            if (a->precedence != b->precedence)
-                return a->precedence > b->precedence;
-            return a->inserted < b->inserted;
-        });
+        const std::vector<const Entry*> oracle = sortedOracle(entries);
         const std::vector<DCsqBase*> list = walk(sequence);
         ASSERT_EQ(list.size(), oracle.size()) << "step " << step;
         for (size_t i = 0; i < list.size(); ++i)
@@ -307,17 +315,7 @@ TEST_F(DataListTest, DeferredInsertsJoinTheListWhereInsertsInTurnWouldHavePutThe
                 EXPECT_TRUE(contains(before, data));
         }
 
-        std::vector<const Entry*> oracle;
-        for (const Entry& e : entries)
-            if (e.inserted >= 0)
-                oracle.push_back(&e);
-        std::sort(oracle.begin(), oracle.end(), [](const Entry* a, const Entry* b) {
-            if (a->time != b->time)
-                return a->time < b->time;
-            if (a->precedence != b->precedence)
-                return a->precedence > b->precedence;
-            return a->inserted < b->inserted;
-        });
+        const std::vector<const Entry*> oracle = sortedOracle(entries);
         const std::vector<DCsqBase*> list = walk(sequence);
         ASSERT_EQ(list.size(), oracle.size());
         for (size_t i = 0; i < list.size(); ++i)

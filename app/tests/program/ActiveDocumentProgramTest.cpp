@@ -11,6 +11,7 @@
 #include "app/frame/CTimeDisplay.h"
 #include "app/program/CMainApp.h"
 #include "app/program/CQuavixApplication.h"
+#include "app/tests/InstalledProgram.h"
 #include "app/tests/VirtualDisplay.h"
 #include "inspector/views/CPropertiesWnd.h"
 #include "interface/document/MCOpusDoc.h"
@@ -20,26 +21,19 @@
 #include "notabase/actions/ACFindEvents.h"
 #include "notabase/model/EventTypes.h"
 #include "notabase/performance/ECPerformance.h"
-#include "notabase/prefs/Preferences.h"
 #include "notabase/states/SCSelection.h"
 #include "platform/core/Paths.h"
-#include "platform/core/Profile.h"
 #include "platform/ui/command/CommandRouter.h"
 #include "platform/ui/dialog/ModalHooks.h"
 #include "sequencer/transport/CSequence.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -69,52 +63,20 @@ protected:
     {
         if (!VirtualDisplay::Installed())
             GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        char folder[] = "/tmp/quavix-active-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_dir = folder;
-        for (const char* sub : {"config", "runtime", "data", "files"})
-            fs::create_directories(m_dir / sub);
-        fs::permissions(m_dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        ASSERT_TRUE(m_installed.Create("/tmp/quavix-active-XXXXXX"));
         const fs::path templates = fs::path(plat::paths::programFolder()) / "Templates";
         fs::copy(templates / "Piano.kvt", m_dir / "files" / "first.kvd");
         fs::copy(templates / "String Quartet.kvt", m_dir / "files" / "second.kvd");
-        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
-        ::setenv("QUAVIX_MEDIA", "memory", 1);
-        plat::Profile::setFolder((m_dir / "config").string());
-        plat::Profile::setApplication(CMainApp::kApplication);
-        SaveIntPreference("Settings\\Tips", "ShowStartUp", 0);
-        SaveIntPreference("Settings", "FirstRun", 0);
+        m_installed.UseHere("memory");
         ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
-        UseDisplay(m_display);
-    }
-
-    void TearDown() override
-    {
-        if (!m_dir.empty())
-            fs::remove_all(m_dir);
-    }
-
-    static void UseDisplay(const VirtualDisplay& display)
-    {
-        ::setenv("DISPLAY", display.Name().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        InstalledProgram::UseDisplay(m_display);
     }
 
     fs::path File(const char* name) const { return m_dir / "files" / name; }
 
     static bool RunUntil(const std::function<bool()>& done, int milliseconds = kPatienceMs)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > milliseconds)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
-        return true;
+        return InstalledProgram::RunUntil(done, milliseconds);
     }
 
     // Lets the program run for a while: posted states, the display's ticks.
@@ -182,7 +144,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    fs::path m_dir;
+    InstalledProgram m_installed;
+    const fs::path& m_dir = m_installed.Dir();
     VirtualDisplay m_display;
     std::vector<std::string> m_asked;
 };
@@ -254,30 +217,13 @@ TEST_F(ActiveDocumentProgramTest, DocumentsRecoveredAfterALostDisplayShowInTheTo
 {
     // A first run of the program, as installed beside the test view, changes its document and
     // loses its display.
-    const fs::path prog = m_dir / "prog";
-    fs::create_directories(prog / "PlugIns");
-    for (const char* name : {"Quavix", "libBackdrape.so", "libKnobset.so", "addr.sys", "Music.tip"})
-        fs::copy(fs::path(QUAVIX_BIN) / name, prog / name);
-    fs::copy(fs::path(QUAVIX_BIN) / "Templates", prog / "Templates", fs::copy_options::recursive);
-    fs::copy(fs::path(plat::paths::programFolder()) / "PlugIns" / "libTestView.so", prog / "PlugIns" / "libTestView.so");
+    m_installed.Install(QUAVIX_BIN, fs::path(plat::paths::programFolder()) / "PlugIns");
     QProcess lost;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("DISPLAY", QString::fromStdString(m_display.Name()));
+    QProcessEnvironment env;
     env.insert("QUAVIX_TEST_VIEW_EDITS", "first.kvd");
-    env.insert("QUAVIX_TRACE", "1");
-    lost.setProcessEnvironment(env);
-    lost.setProcessChannelMode(QProcess::MergedChannels);
-    lost.start(QString::fromStdString((prog / "Quavix").string()), {QString::fromStdString(File("first.kvd").string())});
-    ASSERT_TRUE(lost.waitForStarted(5000));
+    ASSERT_TRUE(m_installed.Start(lost, m_display, {QString::fromStdString(File("first.kvd").string())}, env));
     std::string said;
-    QElapsedTimer clock;
-    clock.start();
-    while (said.find("TestView -- changed first.kvd") == std::string::npos && clock.elapsed() < kPatienceMs &&
-           lost.state() != QProcess::NotRunning) {
-        lost.waitForReadyRead(200);
-        said += lost.readAll().toStdString();
-    }
+    InstalledProgram::WaitForOutput(lost, "TestView -- changed first.kvd", said, kPatienceMs);
     ASSERT_NE(said.find("TestView -- changed first.kvd"), std::string::npos) << said;
     ASSERT_TRUE(m_display.Kill());
     ASSERT_TRUE(lost.waitForFinished(kPatienceMs));
@@ -286,7 +232,7 @@ TEST_F(ActiveDocumentProgramTest, DocumentsRecoveredAfterALostDisplayShowInTheTo
     // The next start, on a new display, offers the copy; Yes opens it.
     VirtualDisplay display;
     ASSERT_TRUE(display.Start()) << "Xvfb did not come up";
-    UseDisplay(display);
+    InstalledProgram::UseDisplay(display);
     CQuavixApplication application(s_argc, s_argv);
     plat::ui::ModalHooks::Hooks hooks;
     hooks.runDialog = [this](QDialog& dialog) { return Click(dialog, QMessageBox::Yes); };

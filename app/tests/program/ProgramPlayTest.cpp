@@ -16,10 +16,10 @@
 #include "app/frame/CMainFrame.h"
 #include "app/program/CMainApp.h"
 #include "app/program/CQuavixApplication.h"
+#include "app/tests/InstalledProgram.h"
 #include "app/tests/VirtualDisplay.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/document/MCOpusWnd.h"
-#include "notabase/prefs/Preferences.h"
 #include "platform/core/Profile.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/media/Backend.h"
@@ -32,18 +32,13 @@
 #include "sequencer/transport/CSequence.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -205,12 +200,7 @@ protected:
         if (!fs::exists(plat::media::SynthProvider::kDefaultSoundFont))
             GTEST_SKIP() << "the sound font is not installed (scripts/setup-deps.sh installs it)";
 
-        char folder[] = "/tmp/quavix-play-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_dir = folder;
-        for (const char* sub : {"config", "runtime", "data", "files"})
-            fs::create_directories(m_dir / sub);
-        fs::permissions(m_dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        ASSERT_TRUE(m_installed.Create("/tmp/quavix-play-XXXXXX"));
         if (fs::exists(m_midi)) {
             fs::copy(m_midi, m_dir / "files" / "scale.mid");
         } else {
@@ -218,27 +208,12 @@ protected:
             std::ofstream(m_dir / "files" / "scale.mid", std::ios::binary).write(
                 reinterpret_cast<const char*>(ScaleFile().data()), static_cast<std::streamsize>(ScaleFile().size()));
         }
-        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
-        ::setenv("QUAVIX_MEDIA", "synth", 1);
-
-        plat::Profile::setFolder((m_dir / "config").string());
-        plat::Profile::setApplication(CMainApp::kApplication);
-        SaveIntPreference("Settings\\Tips", "ShowStartUp", 0);
-        SaveIntPreference("Settings", "FirstRun", 0);
+        m_installed.UseHere("synth");
         plat::Profile::instance().setString(plat::media::Backend::kSelectionSection,
                                             plat::media::Backend::kPlaybackFileValue, Render().string());
 
         ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
-        ::setenv("DISPLAY", m_display.Name().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-
-    void TearDown() override
-    {
-        if (!m_dir.empty())
-            fs::remove_all(m_dir);
+        InstalledProgram::UseDisplay(m_display);
     }
 
     fs::path Render() const { return m_dir / "render.wav"; }
@@ -246,15 +221,7 @@ protected:
     // Runs the event loop until done() holds or the time is up; whether it held.
     static bool RunUntil(const std::function<bool()>& done, int milliseconds)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > milliseconds)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
-        return true;
+        return InstalledProgram::RunUntil(done, milliseconds);
     }
 
     // Plays the active document from its start to its end and gives what the file holds then.
@@ -289,7 +256,8 @@ protected:
     }
 
     fs::path m_midi;
-    fs::path m_dir;
+    InstalledProgram m_installed;
+    const fs::path& m_dir = m_installed.Dir();
     VirtualDisplay m_display;
 };
 

@@ -60,6 +60,16 @@ private:
     std::optional<std::string> m_old;
 };
 
+// For a scope, the programs on the PATH are only the stand-ins of folder, and no browser is
+// named.
+struct OnlyStandIns {
+    explicit OnlyStandIns(const fs::path& folder) : path("PATH", folder.string()) {}
+
+    const ScopedVariable path;
+    const ScopedVariable browser{"BROWSER", std::nullopt};
+    const ScopedVariable defaultBrowser{"DEFAULT_BROWSER", std::nullopt};
+};
+
 struct DesktopCase {
     const char* name;
     // The BROWSER variable; unset when null.
@@ -177,9 +187,7 @@ protected:
 // comes from the event loop once the desktop gives it.
 TEST_F(SlowDesktopTest, TheInterfaceGoesOnWhileTheDesktopIsAsked)
 {
-    const ScopedVariable path("PATH", m_dir.string());
-    const ScopedVariable browser("BROWSER", std::nullopt);
-    const ScopedVariable defaultBrowser("DEFAULT_BROWSER", std::nullopt);
+    const OnlyStandIns standIns(m_dir);
     QObject window;
     std::optional<bool> opened;
     ModalHooks::openUrl(m_address, &window, [&opened](bool answer) { opened = answer; });
@@ -195,9 +203,7 @@ TEST_F(SlowDesktopTest, TheInterfaceGoesOnWhileTheDesktopIsAsked)
 // opens.
 TEST_F(SlowDesktopTest, AWindowClosedMeanwhileHearsNothing)
 {
-    const ScopedVariable path("PATH", m_dir.string());
-    const ScopedVariable browser("BROWSER", std::nullopt);
-    const ScopedVariable defaultBrowser("DEFAULT_BROWSER", std::nullopt);
+    const OnlyStandIns standIns(m_dir);
     auto window = std::make_unique<QObject>();
     int answers = 0;
     ModalHooks::openUrl(m_address, window.get(), [&answers](bool) { ++answers; });
@@ -212,9 +218,7 @@ TEST_F(SlowDesktopTest, AWindowClosedMeanwhileHearsNothing)
 TEST_F(Desktop, ADesktopThatNeverAnswersIsLeftToTheOpener)
 {
     Script("xdg-mime", "exec /bin/sleep 60");
-    const ScopedVariable path("PATH", m_dir.string());
-    const ScopedVariable browser("BROWSER", std::nullopt);
-    const ScopedVariable defaultBrowser("DEFAULT_BROWSER", std::nullopt);
+    const OnlyStandIns standIns(m_dir);
     QObject window;
     std::optional<bool> opened;
     ModalHooks::openUrl(m_address, &window, [&opened](bool answer) { opened = answer; });
