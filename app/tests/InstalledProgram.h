@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 class InstalledProgram {
@@ -139,6 +140,15 @@ public:
     }
 
     // Runs this process's event loop until done() holds or the time is up; whether it held.
+    // What a file the program wrote holds (empty when there is none).
+    static std::string ReadFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     static bool RunUntil(const std::function<bool()>& done, int milliseconds)
     {
         QElapsedTimer clock;

@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #ifndef QUAVIX_BIN
@@ -37,14 +36,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -134,7 +125,7 @@ TEST_F(ProgramTest, OneCopyTakesTheOtherCopysFilesAndEndsCleanly)
     EXPECT_TRUE(WaitForOutput(m_first, "CMainApp::OpenFile -- opened " + (m_dir / "files" / "second song.kvd").string()))
         << m_output;
 
-    const std::string settings = readText((m_dir / "config" / "Tarnwick" / "Quavix.conf").string());
+    const std::string settings = InstalledProgram::ReadFile((m_dir / "config" / "Tarnwick" / "Quavix.conf").string());
     EXPECT_NE(settings.find("Running=1"), std::string::npos) << settings;
 
     // A request to end closes the frame as the user would.
@@ -143,7 +134,7 @@ TEST_F(ProgramTest, OneCopyTakesTheOtherCopysFilesAndEndsCleanly)
     m_output += m_first.readAll().toStdString();
     EXPECT_EQ(m_first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_first.exitCode(), 0) << m_output;
-    const std::string after = readText((m_dir / "config" / "Tarnwick" / "Quavix.conf").string());
+    const std::string after = InstalledProgram::ReadFile((m_dir / "config" / "Tarnwick" / "Quavix.conf").string());
     EXPECT_NE(after.find("Running=0"), std::string::npos) << after;
     EXPECT_NE(after.find("File2=" + first), std::string::npos) << "the recent files, newest first: " << after;
     EXPECT_FALSE(plat::ui::InstanceChannel::isRunning(ProgramKey()));
@@ -175,7 +166,7 @@ TEST_F(ProgramTest, LosingTheDisplayKeepsTheChangedDocumentAndEndsCleanly)
     const fs::path copy = m_dir / "files" / "~first.kvd";
     ASSERT_TRUE(fs::exists(copy));
     EXPECT_GT(fs::file_size(copy), 0u);
-    const std::string settings = readText((m_dir / "config" / "Tarnwick" / "Quavix.conf").string());
+    const std::string settings = InstalledProgram::ReadFile((m_dir / "config" / "Tarnwick" / "Quavix.conf").string());
     EXPECT_NE(settings.find("Running=0"), std::string::npos) << settings;
     EXPECT_NE(settings.find(copy.string()), std::string::npos) << settings;
     EXPECT_FALSE(fs::exists(m_dir / "files" / "~second song.kvd"));
@@ -193,7 +184,7 @@ TEST_F(ProgramTest, AskedToEndItKeepsTheChangedDocumentBeforeAskingToSave)
     ASSERT_TRUE(WaitForOutput(m_first, "main -- a request to end is heard: 1")) << m_output;
     const fs::path copy = m_dir / "files" / "~first.kvd";
     const fs::path settingsFile = m_dir / "config" / "Tarnwick" / "Quavix.conf";
-    ASSERT_TRUE(!fs::exists(copy) || readText(settingsFile.string()).find(copy.string()) == std::string::npos)
+    ASSERT_TRUE(!fs::exists(copy) || InstalledProgram::ReadFile(settingsFile.string()).find(copy.string()) == std::string::npos)
         << "no copy is recorded before the request";
 
     m_first.terminate();
@@ -210,7 +201,7 @@ TEST_F(ProgramTest, AskedToEndItKeepsTheChangedDocumentBeforeAskingToSave)
     in.read(signature, sizeof signature);
     EXPECT_EQ(std::string(signature, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
         << "a whole native document";
-    EXPECT_NE(readText(settingsFile.string()).find(copy.string()), std::string::npos) << "recorded for the next start";
+    EXPECT_NE(InstalledProgram::ReadFile(settingsFile.string()).find(copy.string()), std::string::npos) << "recorded for the next start";
 }
 
 // A plug-in that crashes while it starts ends the program with a report that names it, so the
@@ -226,7 +217,7 @@ TEST_F(ProgramTest, APlugInThatCrashesAsItLoadsIsNamedInTheReport)
     ASSERT_TRUE(m_first.waitForFinished(20000));
     m_output += m_first.readAll().toStdString();
     EXPECT_EQ(m_first.exitStatus(), QProcess::CrashExit) << m_output;
-    const std::string report = readText((m_dir / "prog" / "BugReport").string());
+    const std::string report = InstalledProgram::ReadFile((m_dir / "prog" / "BugReport").string());
     EXPECT_NE(report.find("While loading the plug-in " + plugin.string() + "\n"), std::string::npos) << report;
 }
 

@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #ifndef QUAVIX_BIN
 #define QUAVIX_BIN "."
@@ -25,14 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class RecoveryStartTest : public ::testing::Test {
 protected:
@@ -94,11 +85,11 @@ TEST_F(RecoveryStartTest, WhatIsNoCopyOfTheProgramsIsLeftAloneAndNeedlessCopiesG
 
     StartAndEnd();
 
-    EXPECT_EQ(readText(File("notes.txt")), "my notes\n");
-    EXPECT_EQ(readText(File("~notes.txt")), "older notes\n");
+    EXPECT_EQ(InstalledProgram::ReadFile(File("notes.txt")), "my notes\n");
+    EXPECT_EQ(InstalledProgram::ReadFile(File("~notes.txt")), "older notes\n");
     EXPECT_FALSE(fs::exists(File("~song.kvd")));
     EXPECT_TRUE(fs::exists(File("song.kvd")));
-    const std::string settings = readText(Settings());
+    const std::string settings = InstalledProgram::ReadFile(Settings());
     EXPECT_EQ(settings.find("notes.txt"), std::string::npos) << settings;
     EXPECT_FALSE(fs::exists(m_dir / "config" / "Tarnwick" / "Autosave" / "~notes.txt.kvd"));
 }
