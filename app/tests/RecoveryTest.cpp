@@ -6,6 +6,7 @@
 #include "app/tests/AppTestSupport.h"
 
 #include "interface/document/DocumentStrings.h"
+#include "interface/midifile/MCMidiFormats.h"
 #include "interface/document/MCFileHold.h"
 #include "interface/document/MCRecovery.h"
 #include "notabase/performance/ECPerformance.h"
@@ -169,6 +170,29 @@ TEST_F(RecoveryTest, AutoSavedCopiesGoWhenTheirDocumentsAreSavedOrClosed)
     EXPECT_EQ(m_template->CloseDocument(titled), 1);
     EXPECT_FALSE(fs::exists(File("~song.kvd")));
     EXPECT_EQ(plat::Profile::instance().getString(kRecovery, "Copies"), std::nullopt);
+}
+
+// A MIDI file's save that fails keeps what auto-save last wrote of the work: the document lets
+// go of its file to write it, and holding it again must not make a new backup over the copy.
+TEST_F(RecoveryTest, AFailedMidiSaveKeepsTheAutoSavedCopy)
+{
+    MCMidiFormats::Install();
+    MCOpusDoc* doc = ChangedFile("song.kvd", 2);
+    ASSERT_NE(doc, nullptr);
+    doc->GetHeader()->SetFormat(MCOpusHeader::formatMidi1);
+    ASSERT_EQ(MCRecovery::SaveCopy(*doc, false), MCRecovery::Saved::written);
+    const std::string copy = doc->GetBackupPath();
+    const std::vector<uint8_t> work = readFile(copy);
+
+    MCOpusDoc::SetWriteProbe([](uint64_t) {
+        throw plat::StorageError(plat::StorageError::Cause::writeFailed, "", "no space", ENOSPC);
+    });
+    m_prompts.Answer(UserPrompt::Answer::no);
+    EXPECT_EQ(doc->OnFileSave(), 0);
+    MCOpusDoc::SetWriteProbe({});
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetBackupPath(), copy);
+    EXPECT_EQ(readFile(copy), work);
 }
 
 TEST_F(RecoveryTest, CopiesLeftBehindAreOfferedKeptAndOpened)

@@ -734,8 +734,10 @@ int MCOpusDoc::OnSaveDocument(const std::string& path)
         m_header.SetFormat(format);
         ReportSaveLoadException(target, e, 1);
         if (!m_rootStorage && !m_pathName.empty()) {
+            // Only the hold on the file comes back: a new backup would be a copy of the file
+            // over what auto-save last kept of the work, which is still not saved.
             try {
-                CreateRootStorage(m_pathName);
+                m_rootStorage = plat::Storage::open(m_pathName);
             } catch (const std::exception& again) {
                 plat::trace("cannot hold %s again: %s", m_pathName.c_str(), again.what());
             }
