@@ -35,7 +35,8 @@ LIBRARIES["app"] = LIBRARIES["inspector"] + list(TOOLS)
 LIBRARIES["app"] = LIBRARIES["app"] + ["mixer"]
 
 # Libraries whose code may use Qt. platform/core keeps Qt private: its sources use QtCore
-# for the settings store, its headers never show it.
+# for the settings store, and its headers never show it to another library. A header of its
+# own that uses Qt may be included only by its own sources.
 QT_LIBRARIES = {"platform/ui", "interface", "app", "inspector", "mixer", "preferences", "glyphtray", "rack"}
 QT_PRIVATE = {"platform/core"}
 
@@ -119,7 +120,7 @@ def folder_in(lib, relative):
     return parts[0] if len(parts) > 1 else None
 
 
-def check_file(path, problems):
+def check_file(path, problems, qt_headers, includers):
     relative = path.relative_to(ROOT).as_posix()
     lib = library_of(relative)
     if lib is None:
@@ -140,8 +141,12 @@ def check_file(path, problems):
                     continue
                 if lib in QT_PRIVATE and path.suffix == ".cpp":
                     continue
+                if lib in QT_PRIVATE and path.suffix == ".h":
+                    qt_headers.add(relative)
+                    continue
                 problems.append(f"{where}: {lib} must not include Qt ({target})")
             continue
+        includers.setdefault(target, []).append(relative)
         target_lib = library_of(target)
         if target_lib is None:
             continue
@@ -160,13 +165,20 @@ def check_file(path, problems):
 
 def main():
     problems = []
+    qt_headers = set()
+    includers = {}
     for path in sorted(ROOT.rglob("*")):
         if path.suffix not in (".h", ".cpp", ".hpp", ".cc"):
             continue
         parts = path.relative_to(ROOT).parts
         if parts[0].startswith("build") or parts[0].startswith("."):
             continue
-        check_file(path, problems)
+        check_file(path, problems, qt_headers, includers)
+    for header in sorted(qt_headers):
+        lib = library_of(header)
+        for includer in includers.get(header, []):
+            if not includer.endswith(".cpp") or library_of(includer) != lib:
+                problems.append(f"{includer}: includes {header}, which shows Qt outside {lib}'s sources")
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
