@@ -2,6 +2,7 @@
 
 #include "platform/core/Paths.h"
 #include "platform/core/Profile.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
 
@@ -10,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -287,20 +288,6 @@ bool isValidKeyName(std::string_view key)
 }
 
 bool isValidValue(std::string_view value) { return !hasLineBreak(value) && isValidUtf8(value); }
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
 
 struct Identity {
     dev_t device = 0;
@@ -608,24 +595,19 @@ struct IniFile::State {
             trace("IniFile: %s would grow beyond a profile file's size", resolved.c_str());
             return false;
         }
-        std::string target = resolved;
-        // Writing through a symbolic link replaces the file it points to, not the link.
-        if (char* real = ::realpath(resolved.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
+        if (inUserFolder) {
+            if (const std::string folder = paths::folder(resolved); !folder.empty()) {
+                std::error_code ignored;
+                std::filesystem::create_directories(folder, ignored);
+            }
         }
-        const std::string folder = paths::folder(target);
-        if (inUserFolder && !folder.empty()) {
-            std::error_code ignored;
-            std::filesystem::create_directories(folder, ignored);
-        }
-        static std::atomic<unsigned> counter{0};
-        const std::string temporary = paths::join(
-            folder, "." + paths::name(target) + "." + std::to_string(::getpid()) + "." +
-                        std::to_string(counter.fetch_add(1)) + ".tmp");
-        if (!writeReplacing(target, temporary, content)) {
-            trace("IniFile: cannot write %s: %s", target.c_str(), std::strerror(errno));
-            ::unlink(temporary.c_str());
+        // Through a symbolic link the file it points to is replaced, never the link.
+        try {
+            ReplacingFile file(resolved);
+            file.writeAt(0, content.data(), content.size());
+            file.commit();
+        } catch (const std::system_error& error) {
+            trace("IniFile: cannot write %s: %s", resolved.c_str(), error.what());
             return false;
         }
         auto written = std::make_shared<Text>();
@@ -641,35 +623,6 @@ struct IniFile::State {
         if (present) {
             written->identity = Identity::of(st);
             keepText(resolved, std::move(written));
-        }
-        return true;
-    }
-
-    bool writeReplacing(const std::string& target, const std::string& temporary,
-                        const std::string& content) const
-    {
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return false;
-        struct stat old {};
-        bool ok = true;
-        if (::stat(target.c_str(), &old) == 0)
-            ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        ok = ok && writeAll(fd, content) && ::fsync(fd) == 0;
-        const int savedErrno = errno;
-        ok = (::close(fd) == 0) && ok;
-        if (!ok) {
-            errno = savedErrno;
-            return false;
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            return false;
-        // The rename itself reaches the disk only with the folder.
-        const std::string folder = paths::folder(target);
-        const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
         }
         return true;
     }
