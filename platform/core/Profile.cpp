@@ -1,5 +1,6 @@
 #include "platform/core/Profile.h"
 
+#include "platform/core/LockFile.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SettingsTree.h"
 #include "platform/core/Strings.h"
@@ -11,9 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +28,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <utility>
 
 namespace plat {
@@ -832,44 +830,6 @@ bool Profile::removeSection(std::string_view section)
 
 // ---- One value read, changed and written as one step among processes ----------------------
 
-namespace {
-
-// An exclusive advisory lock on a file beside the settings, held while it lives. flock()
-// serialises the threads of one process as well, since each opens the file anew; the lock goes
-// with a process that dies holding it.
-class UpdateLock {
-public:
-    explicit UpdateLock(const std::string& path)
-    {
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0)
-            return;
-        constexpr auto kWait = std::chrono::seconds(5);
-        const auto until = std::chrono::steady_clock::now() + kWait;
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) {
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    ~UpdateLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    UpdateLock(const UpdateLock&) = delete;
-    UpdateLock& operator=(const UpdateLock&) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
-}  // namespace
-
 bool Profile::updateString(std::string_view section, std::string_view name, const StringChange& change)
 {
     if (!isValueName(name))
@@ -882,8 +842,8 @@ bool Profile::updateString(std::string_view section, std::string_view name, cons
     }
     // The settings folder may not exist before the first write.
     QDir().mkpath(QString::fromStdString(paths::folder(path)));
-    const UpdateLock lock(path + ".update-lock");
-    if (!lock.held()) {
+    LockFile lock(path + ".update-lock");
+    if (!lock.take(std::chrono::seconds(5))) {
         trace("Profile: cannot lock %s for an update", path.c_str());
         return false;
     }

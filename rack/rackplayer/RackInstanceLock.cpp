@@ -3,41 +3,24 @@
 #include "platform/core/Trace.h"
 #include "platform/ui/window/InstanceChannel.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <string>
 
 namespace rack {
 
-RackInstanceLock::RackInstanceLock(std::string_view key)
+namespace {
+
+std::string lockPath(std::string_view key)
 {
     const std::string socket = plat::ui::InstanceChannel::socketPath(key);
-    if (socket.empty())
-        return;
-    const std::string path = socket + ".lock";
-    m_descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_descriptor < 0)
-        plat::trace("RackInstanceLock -- %s cannot be opened (errno %d)", path.c_str(), errno);
+    return socket.empty() ? std::string() : socket + ".lock";
 }
 
-RackInstanceLock::~RackInstanceLock()
-{
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-}
+}  // namespace
 
-bool RackInstanceLock::take()
+RackInstanceLock::RackInstanceLock(std::string_view key) : plat::LockFile(lockPath(key))
 {
-    if (!m_held && m_descriptor >= 0) {
-        int result;
-        do
-            result = ::flock(m_descriptor, LOCK_EX | LOCK_NB);
-        while (result != 0 && errno == EINTR);
-        m_held = result == 0;
-    }
-    return m_held;
+    if (!usable())
+        plat::trace("RackInstanceLock -- the lock for %s cannot be opened", std::string(key).c_str());
 }
 
 }  // namespace rack
