@@ -9,21 +9,21 @@
 
 #include "platform/core/Paths.h"
 #include "platform/core/RegularFile.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/core/Strings.h"
+#include "platform/core/Trace.h"
 #include "platform/ui/rackwindow/Window.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace rack {
 
@@ -129,34 +129,6 @@ std::string recordingFolder()
     return music.toStdString();
 }
 
-bool writeAll(int descriptor, const uint8_t* bytes, size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(descriptor, bytes, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes += put;
-        size -= size_t(put);
-    }
-    return true;
-}
-
-// A new file beside target for its replacement ("name.wav.part", or "name.wav.2.part" when
-// that name is taken: a file the user keeps there is never overwritten); -1 when none can
-// be made.
-int createPart(const std::string& target, std::string& part)
-{
-    for (int number = 1; number < 100; ++number) {
-        part = number == 1 ? target + ".part" : plat::format("%s.%d.part", target.c_str(), number);
-        const int descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
-    }
-    return -1;
-}
-
 // Copies from to a new file beside to, on the disk before it takes to's place. Whatever
 // step fails (a full disk, a folder that refuses the rename), the partial copy goes again
 // and to keeps what it held.
@@ -165,31 +137,25 @@ bool replaceWithCopy(const std::string& from, const std::string& to)
     std::optional<plat::RegularFile> source = plat::RegularFile::open(from);
     if (!source)
         return false;
-    std::string part;
-    const int descriptor = createPart(to, part);
-    if (descriptor < 0)
-        return false;
-    std::vector<uint8_t> buffer(64 * 1024);
-    bool copied = true;
-    for (;;) {
-        const std::optional<size_t> got = source->read(buffer.data(), buffer.size());
-        if (!got || (*got > 0 && !writeAll(descriptor, buffer.data(), *got))) {
-            copied = false;
-            break;
+    try {
+        plat::ReplacingFile copy(to);
+        std::vector<uint8_t> buffer(64 * 1024);
+        uint64_t offset = 0;
+        for (;;) {
+            const std::optional<size_t> got = source->read(buffer.data(), buffer.size());
+            if (!got)
+                return false;
+            if (*got == 0)
+                break;
+            copy.writeAt(offset, buffer.data(), *got);
+            offset += *got;
         }
-        if (*got == 0)
-            break;
+        copy.commit();
+        return true;
+    } catch (const std::system_error& error) {
+        plat::trace("obj -- %s could not be copied to %s: %s", from.c_str(), to.c_str(), error.what());
+        return false;
     }
-    copied = copied && ::fsync(descriptor) == 0;
-    copied = ::close(descriptor) == 0 && copied;
-    std::error_code error;
-    if (copied) {
-        std::filesystem::rename(part, to, error);
-        copied = !error;
-    }
-    if (!copied)
-        std::filesystem::remove(part, error);
-    return copied;
 }
 
 // Moves a finished recording to where the user saves it: renamed when it can be, else
