@@ -1100,10 +1100,14 @@ void MCOpusDoc::OnEditPaste()
         add->CopyTrack(track);
         tracks.AddTail(add);
     }
-    if (!tracks.IsEmpty()) {
-        tracks.Apply(m_performance);
-        SetModifiedFlag(1);
-    }
+    if (tracks.IsEmpty())
+        return;
+    // One step of the history, as every edit is; closing it reports the new staves as one
+    // state 500, which the mixer and the other windows follow as they follow Add Staff.
+    MCCommandMgr::BeginUndo(m_performance, "Paste");
+    tracks.Apply(m_performance);
+    MCCommandMgr::EndUndo(m_performance);
+    SetModifiedFlag(1);
 }
 
 int MCOpusDoc::OnUpdateEditPaste() const
