@@ -132,6 +132,7 @@ protected:
 
 // One staff and two staves copied and pasted: each paste is one step named Paste, whose undo
 // takes every pasted staff and its notes away again, and the mixer follows each change at once.
+// A paste that adds nothing is no step.
 TEST_F(PasteStaffTest, APasteOfStavesIsOneUndoStepAndTheMixerFollowsIt)
 {
     struct Case {
@@ -180,33 +181,26 @@ TEST_F(PasteStaffTest, APasteOfStavesIsOneUndoStepAndTheMixerFollowsIt)
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(UndoText(), "Undo Paste\tCtrl+Z");
 
+        // A note on the clipboard is no staff: its paste adds nothing, so it is no step and
+        // leaves the document as it was.
+        ACFindEvents find;
+        find.AddEvtType(EventId::Note);
+        find.Apply(doc->GetBaseEvent());
+        ASSERT_FALSE(find.GetEvents().IsEmpty());
+        Select(doc, {find.GetEvents().GetHead()});
+        ASSERT_TRUE(m_router.execute(AppCommandIds::EditCopy));
         doc->SetModifiedFlag(0);
+        ASSERT_TRUE(m_router.execute(AppCommandIds::EditPaste));
+        EXPECT_EQ(Staves(doc), 3 + pasted);
+        EXPECT_EQ(Notes(doc), notes + pasted * 4);
+        EXPECT_EQ(doc->GetBaseEvent()->GetUndoCount(), 1);
+        EXPECT_EQ(UndoText(), "Undo Paste\tCtrl+Z");
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(ExpectMixerShowsStaves(doc), after);
+
         EXPECT_EQ(m_template->CloseDocument(doc), 1);
         Settle();
     }
-}
-
-// Notes on the clipboard are no staves: a paste of them changes nothing, so it leaves no step
-// in the history and the document as it was.
-TEST_F(PasteStaffTest, APasteThatAddsNothingIsNoStep)
-{
-    MCOpusDoc* doc = Piece(2);
-    ASSERT_NE(doc, nullptr);
-    ACFindEvents find;
-    find.AddEvtType(EventId::Note);
-    find.Apply(doc->GetBaseEvent());
-    ASSERT_FALSE(find.GetEvents().IsEmpty());
-    Select(doc, {find.GetEvents().GetHead()});
-    ASSERT_TRUE(m_router.execute(AppCommandIds::EditCopy));
-    const int notes = Notes(doc);
-    ASSERT_TRUE(m_router.execute(AppCommandIds::EditPaste));
-    EXPECT_EQ(Notes(doc), notes);
-    EXPECT_EQ(Staves(doc), 2);
-    EXPECT_EQ(doc->GetBaseEvent()->GetUndoCount(), 0);
-    EXPECT_FALSE(m_router.update(AppCommandIds::EditUndo).enabled);
-    EXPECT_FALSE(doc->IsModified());
-    ExpectMixerShowsStaves(doc);
-    EXPECT_EQ(m_template->CloseDocument(doc), 1);
 }
 
 }  // namespace
