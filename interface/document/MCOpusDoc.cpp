@@ -1079,8 +1079,8 @@ void MCOpusDoc::OnEditPaste()
     paste->SetSynchronous(1);
     paste->SetDocument(this);
     paste->Apply(m_performance);
-    // Pasted staves go in after the last selected staff; with none selected, all at the end
-    // in the order they were copied.
+    // Pasted staves take the place of the last selected staff, which moves down after them;
+    // with none selected, they all go at the end. Either way in the order they were copied.
     int position = -1;
     for (ECBase* element : m_selection)
         if (element->GetEventId() == EventId::Staff)
