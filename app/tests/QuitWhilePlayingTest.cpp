@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct PlayingQuitCase {
     // Whether the piece still plays after the answers.
     bool stillPlays;
 };
+
+void PrintTo(const PlayingQuitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class QuitWhilePlayingTest : public apptest::FrameTest, public ::testing::WithParamInterface<PlayingQuitCase> {
 protected:
