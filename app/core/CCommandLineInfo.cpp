@@ -3,6 +3,8 @@
 #include "platform/core/Strings.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 std::vector<std::string> CCommandLineInfo::Split(const std::string& text)
 {
@@ -48,9 +50,18 @@ bool CCommandLineInfo::IsFlag(const std::string& token)
 {
     if (token.size() < 2)
         return false;
-    if (token[0] == '-')
-        return true;
-    return token[0] == '/' && token.find('/', 1) == std::string::npos;
+    const bool marked = token[0] == '-' || (token[0] == '/' && token.find('/', 1) == std::string::npos);
+    if (!marked)
+        return false;
+    // A file in the root folder, or one named "-x", is still a file.
+    std::error_code error;
+    return !std::filesystem::exists(token, error);
+}
+
+bool CCommandLineInfo::IsKnownFlag(const std::string& flag)
+{
+    const std::string lower = plat::lowerAscii(flag);
+    return lower == "p" || lower == "pt" || lower == "dde";
 }
 
 void CCommandLineInfo::Parse(const std::string& text)
@@ -58,6 +69,8 @@ void CCommandLineInfo::Parse(const std::string& text)
     const std::vector<std::string> tokens = Split(text);
     for (size_t i = 0; i < tokens.size(); ++i) {
         const bool flag = IsFlag(tokens[i]);
+        if (flag && !IsKnownFlag(tokens[i].substr(1)))
+            m_unknownFlags.push_back(tokens[i]);
         ParseParam(flag ? tokens[i].substr(1) : tokens[i], flag, i + 1 == tokens.size());
     }
 }

@@ -37,10 +37,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,36 @@ std::string withNumber(uint32_t id, int number)
     if (at == std::string::npos)
         return format;
     return format.substr(0, at) + std::to_string(number) + format.substr(at + 2);
+}
+
+// The most wrong bytes a report names.
+constexpr size_t kWrongShown = 8;
+
+// A stretch of the bytes' text: where it starts and how many characters it has.
+struct Token {
+    int start = 0;
+    int length = 0;
+};
+
+// The tokens of a text of bytes that are no byte, as the message reads its text: tokens are
+// set apart by blanks and commas, and line ends and tabs count as blanks.
+std::vector<Token> wrongTokens(const QString& text)
+{
+    const auto delimiter = [](QChar c) { return c == ',' || c.isSpace(); };
+    std::vector<Token> wrong;
+    for (int at = 0; at < text.size();) {
+        if (delimiter(text[at])) {
+            ++at;
+            continue;
+        }
+        const int start = at;
+        while (at < text.size() && !delimiter(text[at]))
+            ++at;
+        FCMidiSysEx one;
+        if (!one.ConvertFromString(text.mid(start, at - start).toStdString()))
+            wrong.push_back({start, at - start});
+    }
+    return wrong;
 }
 
 // The sequencer data of a message, made when it has none.
@@ -299,12 +331,49 @@ void CSysExEditDlg::accept()
     FCMidiSysEx bytes;
     bytes.ConvertFromString(m_data);
     if (!bytes.HasData()) {
-        if (QWidget* data = plat::ui::itemWidget(this, kData))
-            data->setFocus();
+        reportWrongBytes();
         return;
     }
     applyChange(bytes);
     QDialog::accept();
+}
+
+void CSysExEditDlg::reportWrongBytes()
+{
+    auto* data = plat::ui::item<QPlainTextEdit>(this, kData);
+    const QString text = data ? data->toPlainText() : QString::fromStdString(m_data);
+    const std::vector<Token> wrong = wrongTokens(text);
+    plat::UserPrompt::Message message;
+    message.caption = "System Exclusive Editor";
+    message.icon = plat::UserPrompt::Icon::warning;
+    if (!wrong.empty()) {
+        std::string listed;
+        const size_t shown = std::min<size_t>(wrong.size(), kWrongShown);
+        for (size_t i = 0; i < shown; ++i)
+            listed += (i ? ", \"" : "\"") + text.mid(wrong[i].start, wrong[i].length).toStdString() + "\"";
+        if (wrong.size() > shown)
+            listed += " and " + std::to_string(wrong.size() - shown) + " more";
+        message.text = (wrong.size() == 1 ? "This byte is not" : "These bytes are not") +
+                       std::string(" a hexadecimal number from 00 to ff: ") + listed +
+                       ".\nWrite each byte as one or two hexadecimal digits, set apart by blanks or commas.";
+    } else if (QString(text).remove(',').trimmed().isEmpty()) {
+        message.text = "The message has no bytes.\nWrite each byte as one or two hexadecimal digits, set apart by "
+                       "blanks or commas, such as f0 7e 7f 09 01 f7.";
+    } else {
+        message.text = "The message is longer than a system-exclusive message can be (" +
+                       std::to_string(FCMidiSysEx::maxLength) + " bytes).";
+    }
+    plat::UserPrompt::ask(message);
+    if (!data)
+        return;
+    // The first wrong byte is selected, where the user mends it.
+    if (!wrong.empty()) {
+        QTextCursor cursor = data->textCursor();
+        cursor.setPosition(wrong.front().start);
+        cursor.setPosition(wrong.front().start + wrong.front().length, QTextCursor::KeepAnchor);
+        data->setTextCursor(cursor);
+    }
+    data->setFocus();
 }
 
 void CSysExEditDlg::applyChange(const FCMidiSysEx& bytes)
@@ -318,6 +387,9 @@ void CSysExEditDlg::applyChange(const FCMidiSysEx& bytes)
         plat::RefPtr<ECSystemMessage> message(new ECSystemMessage(0));
         message->SetMessageName(m_name);
         message->SetTime(&m_time);
+        // On the conductor's track, as a message read from a MIDI file is: a file written
+        // track by track takes it into its first track, and without a track no track has it.
+        message->SetVoiceTrack(0, conductor->GetTrackNumber(ECConductor::conductorTrack, conductor->GetConductorStaff()));
         auto* add = static_cast<CCAddSysEx*>(list.GetCommand(CommandIds::CCAddSysEx, &CCAddSysEx::classObject));
         add->Add(message.get(), conductor->GetConductorStaff(), bytes);
     } else {

@@ -31,8 +31,8 @@ public:
     void OnPrestart();
     void OnImport();
     void OnExport();
-    // Applies the message through the document's commands; stays open when the text gives no
-    // bytes.
+    // Applies the message through the document's commands; when the text gives no bytes it
+    // tells the user which are wrong, selects the first of them and stays open.
     void accept() override;
 
     const std::string& GetName() const { return m_name; }
@@ -45,6 +45,7 @@ protected:
 private:
     void applyChange(const class FCMidiSysEx& bytes);
     void reportFileError(int titleId, int messageId, int error);
+    void reportWrongBytes();
 
     MCOpusDoc* m_doc;
     ECSystemMessage* m_element;

@@ -1070,36 +1070,74 @@ void CMainFrame::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
 }
 
+namespace {
+
+// Whether a piece plays, records or pauses: what the transport shows.
+bool running(const CSequence& sequence)
+{
+    return sequence.TestState(CSequence::statePausing | CSequence::statePaused | CSequence::statePlaying |
+                              CSequence::stateStepPlaying | CSequence::statePlayLeadIn | CSequence::stateRecordPaused |
+                              CSequence::stateRecording | CSequence::stateStepRecording |
+                              CSequence::stateRecordLeadIn) != 0;
+}
+
+// Stops a document's piece as the Stop button does, so that every window of it shows the stop.
+void stopShown(MCOpusDoc& doc)
+{
+    auto* stop = new SCPerform(SCPerform::codeStop);
+    stop->SetSynchronous(1);
+    stop->Apply(doc.GetBaseEvent());
+}
+
+}  // namespace
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (!ApplyInspectorChanges()) {
         event->ignore();
         return;
     }
-    CWavegate* wavegate = CWavegate::GetWavegate();
-    if (wavegate && wavegate->IsActive()) {
-        for (MCOpusDoc* doc : m_template.GetDocuments()) {
-            doc->GetSequence()->Stop(1);
-            doc->GetSequence()->GetWavePrefetchMgr().Reset(MCTime::TimeNull());
-        }
-        QThread::msleep(1000);
-    }
     const QByteArray state = saveState();
     plat::Profile::instance().setBinary(kToolbarSection, "State",
                                         std::vector<uint8_t>(state.begin(), state.end()));
     // Every changed document answers before any document closes: a Cancel for any of them
-    // keeps the program running with the session as it was, every document still open.
+    // keeps the program running with the session as it was, every document still open and
+    // what was playing still playing. A document saved on the way stops as a save does; its
+    // windows are told, so that none of them still shows it playing.
     const std::vector<MCOpusDoc*> docs = m_template.GetDocuments();
+    std::vector<MCOpusDoc*> playing;
+    for (MCOpusDoc* doc : docs) {
+        if (doc->GetBaseEvent() && running(*doc->GetSequence()))
+            playing.push_back(doc);
+    }
+    const auto keepRunning = [&playing, event] {
+        for (MCOpusDoc* doc : playing) {
+            if (doc->GetBaseEvent() && !running(*doc->GetSequence()))
+                stopShown(*doc);
+        }
+        event->ignore();
+    };
     std::vector<MCOpusDoc*> unsaved;
     for (MCOpusDoc* doc : docs) {
         if (!doc->IsModified())
             continue;
         if (!doc->SaveModified()) {
-            event->ignore();
+            keepRunning();
             return;
         }
         if (doc->IsModified())
             unsaved.push_back(doc);
+    }
+    // Everything stops, and the devices play out what they hold, before the documents go.
+    CWavegate* wavegate = CWavegate::GetWavegate();
+    if (wavegate && wavegate->IsActive()) {
+        for (MCOpusDoc* doc : docs) {
+            if (doc->GetBaseEvent() && running(*doc->GetSequence()))
+                stopShown(*doc);
+            doc->GetSequence()->Stop(1);
+            doc->GetSequence()->GetWavePrefetchMgr().Reset(MCTime::TimeNull());
+        }
+        QThread::msleep(1000);
     }
     // The changes the user chose not to save go without a second question.
     for (MCOpusDoc* doc : unsaved)

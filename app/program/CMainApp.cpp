@@ -470,6 +470,16 @@ int CMainApp::ProcessCommandLine(const char* text)
 {
     CCommandLineInfo info;
     info.Parse(text ? std::string(text) : CCommandLineInfo::Join(m_args));
+    if (!info.m_unknownFlags.empty()) {
+        const bool one = info.m_unknownFlags.size() == 1;
+        std::string listed;
+        for (const std::string& flag : info.m_unknownFlags)
+            listed += (listed.empty() ? "\"" : ", \"") + flag + "\"";
+        plat::trace("CMainApp::ProcessCommandLine -- unknown options: %s", listed.c_str());
+        tell(std::string(kApplication) + (one ? " does not know the option " : " does not know the options ") + listed +
+                 (one ? ", and no file has that name: it was left out." : ", and no files have those names: they were left out."),
+             plat::UserPrompt::Icon::warning);
+    }
     // A new document comes from the auto-new timer, and a DDE request carries nothing here.
     if (info.m_nShellCommand == CCommandLineInfo::FileNew || info.m_nShellCommand == CCommandLineInfo::FileDDE)
         return 1;

@@ -1,11 +1,17 @@
 #include "app/core/CCommandLineInfo.h"
 #include "app/core/CCopyData.h"
 #include "app/program/CMainApp.h"
+#include "app/tests/InstalledProgram.h"
+#include "app/tests/VirtualDisplay.h"
+#include "interface/tests/DocumentTestSupport.h"
 #include "platform/ui/window/InstanceChannel.h"
+
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,6 +75,90 @@ TEST(CommandLineTest, FlagsAndShellCommands)
     EXPECT_EQ(printTo.m_files, std::vector<std::string>{"song.kvd"});
     EXPECT_EQ(printTo.m_printerName, "Printer");
     EXPECT_EQ(printTo.m_portName, "Port");
+}
+
+// A file of its own in the root folder, removed when the object goes.
+class RootFile {
+public:
+    explicit RootFile(const std::filesystem::path& copyOf = {})
+    {
+        std::string name = "/quavix-command-line-XXXXXX.kvd";
+        const int fd = ::mkstemps(name.data(), 4);
+        EXPECT_GE(fd, 0) << "the tests run as a user who may write in /";
+        if (fd >= 0)
+            ::close(fd);
+        m_path = name;
+        if (!copyOf.empty())
+            std::filesystem::copy_file(copyOf, m_path, std::filesystem::copy_options::overwrite_existing);
+    }
+    ~RootFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    RootFile(const RootFile&) = delete;
+    RootFile& operator=(const RootFile&) = delete;
+
+    // "/quavix-command-line-....kvd"
+    std::string Path() const { return m_path.string(); }
+    // The same without its leading "/": a name relative to the root folder.
+    std::string Name() const { return m_path.filename().string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A token that names an existing file is a file, whatever it begins with; the other marked
+// tokens are flags, and those the program does not know are kept to be told.
+TEST(CommandLineTest, ExistingFilesAreFilesAndUnknownFlagsAreKept)
+{
+    const RootFile root;
+    const std::string missing = root.Path() + ".gone";
+    struct Case {
+        std::string text;
+        CCommandLineInfo::ShellCommand command;
+        std::vector<std::string> files;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {root.Path(), CCommandLineInfo::FileOpen, {root.Path()}, {}},
+        {"/p " + root.Path(), CCommandLineInfo::FilePrint, {root.Path()}, {}},
+        {"-PT " + root.Path() + " Printer", CCommandLineInfo::FilePrintTo, {root.Path()}, {}},
+        {"/dde", CCommandLineInfo::FileDDE, {}, {}},
+        {missing, CCommandLineInfo::FileNew, {}, {missing}},
+        {"-unknown a.kvd /x", CCommandLineInfo::FileOpen, {"a.kvd"}, {"-unknown", "/x"}},
+        {"/home/u/song.kvd -", CCommandLineInfo::FileOpen, {"/home/u/song.kvd", "-"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CCommandLineInfo info;
+        info.Parse(c.text);
+        EXPECT_EQ(info.m_nShellCommand, c.command);
+        EXPECT_EQ(info.m_files, c.files);
+        EXPECT_EQ(info.m_unknownFlags, c.unknown);
+    }
+    EXPECT_FALSE(CCommandLineInfo::IsFlag(root.Path()));
+    EXPECT_TRUE(CCommandLineInfo::IsFlag(missing));
+}
+
+// The program tells the user of the options it does not know, in its own command line and in
+// one another copy hands over, and leaves them out; a line of known options tells nothing.
+TEST(CommandLineTest, UnknownOptionsAreTold)
+{
+    documenttest::PromptLog prompts;
+    CMainApp app({"-bogus", "/p"});
+    app.ProcessCommandLine(nullptr);
+    ASSERT_EQ(prompts.Texts().size(), 1u);
+    EXPECT_EQ(prompts.Texts()[0], "Quavix does not know the option \"-bogus\", and no file has that name: it was left out.");
+    EXPECT_EQ(prompts.Icons()[0], plat::UserPrompt::Icon::warning);
+
+    app.ProcessCommandLine("/dde -P");
+    EXPECT_EQ(prompts.Texts().size(), 1u) << "known options say nothing";
+
+    app.ProcessCommandLine("/quavix-no-such-file.kvd -x");
+    ASSERT_EQ(prompts.Texts().size(), 2u);
+    EXPECT_EQ(prompts.Texts()[1], "Quavix does not know the options \"/quavix-no-such-file.kvd\", \"-x\", and no files have "
+                                  "those names: they were left out.");
 }
 
 TEST(CommandLineTest, CopyDataCarriesAnExplicitLengthAndIsChecked)
@@ -165,6 +255,95 @@ TEST(InstanceKeyTest, TheRunningCopyIsFoundOnItsDisplayOnly)
     EXPECT_TRUE(plat::ui::InstanceChannel::isRunning(DisplayEnvironment::KeyWith("xcb", ":57.0", nullptr)));
     EXPECT_FALSE(plat::ui::InstanceChannel::isRunning(DisplayEnvironment::KeyWith("xcb", ":58", nullptr)));
     EXPECT_FALSE(plat::ui::InstanceChannel::isRunning(DisplayEnvironment::KeyWith("wayland", ":57", "wayland-9")));
+}
+
+}  // namespace
+
+#ifndef QUAVIX_BIN
+#define QUAVIX_BIN "."
+#endif
+#ifndef QUAVIX_TEST_PLUGINS
+#define QUAVIX_TEST_PLUGINS "PlugIns"
+#endif
+
+namespace {
+
+// The program as installed, in a virtual display, given files of the root folder. Skipped where
+// Xvfb is not installed.
+class RootFolderProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!VirtualDisplay::Installed())
+            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
+        ASSERT_TRUE(m_installed.Create("/tmp/quavix-rootfile-XXXXXX"));
+        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
+        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        ::setenv("XDG_RUNTIME_DIR", (m_installed.Dir() / "runtime").c_str(), 1);
+        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
+    }
+    void TearDown() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished(5000);
+        }
+        if (!m_installed.Dir().empty())
+            ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
+    }
+
+    // The key of the program's channel, as the copy in the test's display has it.
+    std::string ProgramKey() const
+    {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        const std::string saved = platform ? platform : "";
+        const char* display = std::getenv("DISPLAY");
+        const std::string savedDisplay = display ? display : "";
+        ::unsetenv("QT_QPA_PLATFORM");
+        ::setenv("DISPLAY", m_display.Name().c_str(), 1);
+        const std::string key = CMainApp::InstanceKey();
+        if (platform)
+            ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+        if (display)
+            ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+        return key;
+    }
+
+    std::filesystem::path Template() const { return m_installed.Dir() / "prog" / "Templates" / "Piano.kvt"; }
+
+    InstalledProgram m_installed;
+    VirtualDisplay m_display;
+    std::string m_previousRuntime;
+    std::string m_output;
+    QProcess m_program;
+};
+
+// A document in the root folder named on the command line opens; so does one whose name a
+// second copy started in the root folder hands over, made absolute there.
+TEST_F(RootFolderProgramTest, FilesInTheRootFolderOpen)
+{
+    const RootFile first(Template());
+    const RootFile second(Template());
+    ASSERT_TRUE(m_installed.Start(m_program, m_display, {QString::fromStdString(first.Path())}));
+    ASSERT_TRUE(InstalledProgram::WaitForOutput(m_program, "CMainApp::OpenFile -- opened " + first.Path(), m_output, 60000))
+        << m_output;
+
+    // What a second copy started in "/" with the bare name sends to the running one.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path("/");
+    const std::string handed = CMainApp({second.Name()}).HandOverText();
+    std::filesystem::current_path(here);
+    EXPECT_EQ(handed, second.Path());
+    ASSERT_TRUE(plat::ui::InstanceChannel::send(ProgramKey(), CCopyData::Encode(CCopyData::kCommandLineTag, handed)).has_value());
+    EXPECT_TRUE(InstalledProgram::WaitForOutput(m_program, "CMainApp::OpenFile -- opened " + second.Path(), m_output, 60000))
+        << m_output;
+    EXPECT_EQ(m_output.find("unknown options"), std::string::npos) << m_output;
+
+    m_program.terminate();
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    EXPECT_EQ(m_program.exitCode(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "app/dialogs/CSysExDlg.h"
 #include "app/dialogs/CSysExEditDlg.h"
 #include "interface/dialogs/MCWarnDialog.h"
+#include "interface/document/MCOpusHeader.h"
+#include "interface/midifile/MCMidiFormats.h"
 #include "interface/pickers/MCSysExList.h"
 #include "interface/controls/MCTimeEdit.h"
 #include "interface/controls/MCTimeSource.h"
@@ -11,6 +13,7 @@
 #include "platform/media/Backend.h"
 #include "platform/media/memory/MemoryProvider.h"
 #include "sequencer/data/DCsqSysMsg.h"
+#include "sequencer/transport/CSequence.h"
 #include "wavegate/CMidiOut.h"
 
 #include <QCheckBox>
@@ -19,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -108,21 +113,135 @@ TEST_F(SysExDialogTest, PresetsGiveTheStandardMessages)
     }
 }
 
-// Text that gives no bytes keeps the editor open with the focus on the bytes, and adds nothing.
-TEST_F(SysExDialogTest, TextWithoutBytesKeepsTheEditorOpen)
+// OK on a text that gives no bytes says what is wrong, names the bytes that are no byte and
+// selects the first of them, keeps the editor open with the focus on the bytes, and adds nothing.
+TEST_F(SysExDialogTest, TextWithoutBytesSaysWhichBytesAreWrong)
 {
-    for (const char* text : {"", " , ", "f0 zz f7", "f0 123 f7"}) {
-        SCOPED_TRACE(text);
+    const std::string mend = "\nWrite each byte as one or two hexadecimal digits, set apart by blanks or commas.";
+    const struct {
+        const char* text;
+        std::string told;
+        const char* selected;
+    } cases[] = {
+        {"", "The message has no bytes.\nWrite each byte as one or two hexadecimal digits, set apart by blanks or "
+             "commas, such as f0 7e 7f 09 01 f7.", ""},
+        {" ,\n, ", "The message has no bytes.\nWrite each byte as one or two hexadecimal digits, set apart by blanks "
+                   "or commas, such as f0 7e 7f 09 01 f7.", ""},
+        {"f0 zz f7", "This byte is not a hexadecimal number from 00 to ff: \"zz\"." + mend, "zz"},
+        {"f0 123 f7", "This byte is not a hexadecimal number from 00 to ff: \"123\"." + mend, "123"},
+        {"f0 7e\n7g,-1\tf7", "These bytes are not a hexadecimal number from 00 to ff: \"7g\", \"-1\"." + mend, "7g"},
+        {"sysex: f0 0x f7;", "These bytes are not a hexadecimal number from 00 to ff: \"sysex:\", \"0x\", \"f7;\"." + mend,
+         "sysex:"},
+        {"f0 g1 g2 g3 g4 g5 g6 g7 g8 g9 ga f7",
+         "These bytes are not a hexadecimal number from 00 to ff: \"g1\", \"g2\", \"g3\", \"g4\", \"g5\", \"g6\", "
+         "\"g7\", \"g8\" and 2 more." + mend,
+         "g1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_prompts.Clear();
         CSysExEditDlg dialog(&doc, nullptr);
         dialog.show();
         QApplication::setActiveWindow(&dialog);
-        item<QPlainTextEdit>(dialog, CSysExEditDlg::kData)->setPlainText(text);
+        auto* data = item<QPlainTextEdit>(dialog, CSysExEditDlg::kData);
+        data->setPlainText(c.text);
         item<QLineEdit>(dialog, CSysExEditDlg::kName)->setFocus();
         dialog.accept();
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), plat::ui::itemWidget(&dialog, CSysExEditDlg::kData));
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(m_prompts.Texts().size(), 1u);
+        EXPECT_EQ(m_prompts.Texts()[0], c.told);
+        EXPECT_EQ(m_prompts.Icons()[0], plat::UserPrompt::Icon::warning);
+        EXPECT_EQ(data->textCursor().selectedText().toStdString(), c.selected);
+        EXPECT_EQ(data->toPlainText().toStdString(), c.text) << "the text stays as typed";
+        EXPECT_EQ(QApplication::focusWidget(), data);
         EXPECT_TRUE(messages().empty());
+        EXPECT_EQ(performance()->GetUndoCount(), 0);
     }
+}
+
+// The track chunks of a Standard MIDI File, each as its bytes after the chunk header.
+std::vector<std::vector<uint8_t>> trackChunks(const std::vector<uint8_t>& file)
+{
+    std::vector<std::vector<uint8_t>> chunks;
+    for (size_t at = 14; at + 8 <= file.size();) {
+        const size_t length = size_t(file[at + 4]) << 24 | size_t(file[at + 5]) << 16 | size_t(file[at + 6]) << 8 |
+                              file[at + 7];
+        EXPECT_TRUE(std::equal(file.begin() + long(at), file.begin() + long(at) + 4, "MTrk"));
+        const size_t end = std::min(file.size(), at + 8 + length);
+        chunks.emplace_back(file.begin() + long(at) + 8, file.begin() + long(end));
+        at = end;
+    }
+    return chunks;
+}
+
+bool holds(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part)
+{
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+// The system-exclusive bytes of a document's sequence, as it plays and writes them.
+std::vector<std::vector<uint8_t>> sequenceSysEx(MCOpusDoc& document)
+{
+    std::vector<std::vector<uint8_t>> found;
+    for (DCsqBase* data = document.GetSequence()->GetHead(); data; data = data->GetNext()) {
+        if (auto* message = plat::dynamicDowncast<DCsqSysMsg>(data))
+            found.push_back(bytesOf(message->GetSysExData()));
+    }
+    return found;
+}
+
+// A message made in the editor is written by every export: in the one track of a Type 0 file
+// and in the first track of a Type 1 file, where a message read from a file goes too; both
+// files read back with it, and so does the native document, whose Type 1 export still has it.
+TEST_F(SysExDialogTest, NewMessageIsInEveryExportAndTheDocument)
+{
+    SaveIntPreference("Settings\\Save", "PromptKVD", 0);
+    MCMidiFormats::Install();
+    CSysExEditDlg dialog(&doc, nullptr);
+    dialog.show();
+    dialog.OnPreset(CSysExEditDlg::kGMSystemOn);
+    item<MCTimeEdit>(dialog, CSysExEditDlg::kTime)->SetTimeValue(MCTime(2.0f));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(messages().size(), 1u);
+    const std::vector<uint8_t> bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    // In the file: the status, the length of the rest, the rest.
+    const std::vector<uint8_t> event{0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+
+    const auto exportAs = [this, &event, &bytes](MCOpusDoc& document, int format, const std::string& name) {
+        SCOPED_TRACE(name);
+        document.GetHeader()->SetFormat(format);
+        ASSERT_EQ(document.OnSaveDocument(File(name)), 1) << (m_prompts.Texts().empty() ? "" : m_prompts.Texts().back());
+        const std::vector<std::vector<uint8_t>> chunks = trackChunks(documenttest::readFile(File(name)));
+        ASSERT_EQ(chunks.size(), format == MCOpusHeader::formatMidi0 ? 1u : 2u);
+        EXPECT_TRUE(holds(chunks[0], event));
+        for (size_t i = 1; i < chunks.size(); ++i)
+            EXPECT_FALSE(holds(chunks[i], event)) << "written once, in the conductor's track";
+        MCOpusDoc back;
+        ASSERT_EQ(back.OnOpenDocument(File(name)), 1);
+        EXPECT_EQ(sequenceSysEx(back), std::vector<std::vector<uint8_t>>{bytes});
+    };
+    exportAs(doc, MCOpusHeader::formatMidi0, "type0.mid");
+    exportAs(doc, MCOpusHeader::formatMidi1, "type1.mid");
+
+    doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+    ASSERT_TRUE(doc.OnSaveDocument(File("piece.kvd")));
+    std::filesystem::copy_file(File("piece.kvd"), File("copy.kvd"));
+    MCOpusDoc stored;
+    ASSERT_TRUE(stored.OnOpenDocument(File("copy.kvd")));
+    std::vector<ECSystemMessage*> kept;
+    if (MCEventList* children = stored.GetBaseEvent()->GetConductor()->GetConductorStaff()->GetChildren()) {
+        for (ECBase* child : *children) {
+            if (auto* message = dynamic_cast<ECSystemMessage*>(child))
+                kept.push_back(message);
+        }
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]->GetMessageName(), "GM System On");
+    EXPECT_EQ(*kept[0]->GetTime(), MCTime(2.0f));
+    EXPECT_EQ(bytesOf(kept[0]), bytes);
+    exportAs(stored, MCOpusHeader::formatMidi1, "stored.mid");
 }
 
 // Bytes on several lines, or set apart by tabs, make one message, on OK and on export alike.

@@ -1,0 +1,117 @@
+// Quitting while a piece plays, answered in turn: a Cancel keeps the program running with the
+// piece still playing and every window saying so; a document saved on the way stops as a save
+// does, and its windows show the stop; answers that close everything quit as before.
+
+#include "app/frame/CMainStatusBar.h"
+#include "app/frame/CTransportBar.h"
+#include "app/tests/AppTestSupport.h"
+#include "interface/controls/MCButton2.h"
+#include "interface/controls/MCStaticEdit.h"
+#include "platform/core/MessageLoop.h"
+#include "sequencer/transport/CSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plat::UserPrompt;
+
+struct PlayingQuitCase {
+    const char* name;
+    // The document playing: the file (asked first) or the new one.
+    bool filePlays;
+    std::vector<UserPrompt::Answer> answers;
+    bool quits;
+    // Whether the piece still plays after the answers.
+    bool stillPlays;
+};
+
+void PrintTo(const PlayingQuitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QuitWhilePlayingTest : public apptest::FrameTest, public ::testing::WithParamInterface<PlayingQuitCase> {
+protected:
+    void SetUp() override
+    {
+        apptest::FrameTest::SetUp();
+        // The program in front, with its devices open, as the user plays it.
+        m_frame->OnActivateApp(true);
+        m_frame->EnableMediaDevices(1);
+    }
+
+    // The status bar and the transport bar show what the active document's piece does.
+    void ExpectWindowsShow(MCOpusDoc* doc)
+    {
+        plat::ui::test::deliverPosted();
+        QCoreApplication::processEvents();
+        const uint32_t word = doc->GetSequence()->GetState();
+        EXPECT_EQ(m_frame->StatusBar()->TransportField()->text(), CMainStatusBar::TransportLookOf(word).text);
+        MCButton2* play = m_frame->TransportBar()->Button(778);
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->GetButtonState(), CTransportBar::CodeOfStateWord(word) == 3302 ? 1 : 0);
+    }
+
+};
+
+TEST_P(QuitWhilePlayingTest, CancelLeavesTheTransportAsEveryWindowShowsIt)
+{
+    {
+        MCOpusDoc piece;
+        FillPiece(piece, 1, 256);
+        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+        ASSERT_TRUE(piece.OnSaveDocument(File("piece.kvd")));
+        piece.OnCloseDocument();
+    }
+    MCOpusDoc* file = m_template->OpenDocumentFile(File("piece.kvd"));
+    ASSERT_NE(file, nullptr);
+    file->SetModifiedFlag(1);
+    MCOpusDoc* fresh = NewDocument();
+    ASSERT_NE(fresh, nullptr);
+    fresh->SetModifiedFlag(1);
+    MCOpusDoc* played = GetParam().filePlays ? file : fresh;
+    m_template->GetFrames(played).front()->ActivateFrame();
+    ASSERT_EQ(MCOpusDoc::GetActiveDoc(), played);
+
+    m_frame->onCommand(778);
+    plat::MessageLoop::current().pump();
+    ASSERT_TRUE(played->GetSequence()->TestState(CSequence::statePlaying)) << std::hex << played->GetSequence()->GetState() << " perform " << std::dec << played->GetPerformState().GetCode() << " active " << (m_frame->ActiveDocument() == played) << " other " << std::hex << (played == file ? fresh : file)->GetSequence()->GetState();
+    ExpectWindowsShow(played);
+    ASSERT_EQ(m_frame->StatusBar()->TransportField()->text(), "Play ");
+
+    m_prompts.Clear();
+    for (UserPrompt::Answer answer : GetParam().answers)
+        m_prompts.Answer(answer);
+    EXPECT_EQ(m_frame->close(), GetParam().quits);
+    EXPECT_EQ(m_prompts.Texts().size(), GetParam().answers.size());
+    if (GetParam().quits) {
+        EXPECT_TRUE(m_template->GetDocuments().empty());
+        return;
+    }
+    ASSERT_EQ(m_template->GetDocuments(), (std::vector<MCOpusDoc*>{file, fresh}));
+    EXPECT_EQ(played->GetSequence()->TestState(CSequence::statePlaying) != 0, GetParam().stillPlays);
+    ExpectWindowsShow(played);
+    EXPECT_EQ(m_frame->StatusBar()->TransportField()->text(), GetParam().stillPlays ? "Play " : "");
+}
+
+constexpr auto kYes = UserPrompt::Answer::yes;
+constexpr auto kNo = UserPrompt::Answer::no;
+constexpr auto kCancel = UserPrompt::Answer::cancel;
+
+INSTANTIATE_TEST_SUITE_P(Answers, QuitWhilePlayingTest,
+                         ::testing::Values(PlayingQuitCase{"CancelFirst", true, {kCancel}, false, true},
+                                           PlayingQuitCase{"NoThenCancel", true, {kNo, kCancel}, false, true},
+                                           PlayingQuitCase{"NewPlaysNoThenCancel", false, {kNo, kCancel}, false, true},
+                                           PlayingQuitCase{"SavedThenCancel", true, {kYes, kCancel}, false, false},
+                                           PlayingQuitCase{"OtherSavedThenCancel", false, {kYes, kCancel}, false, true},
+                                           PlayingQuitCase{"NoThenNo", true, {kNo, kNo}, true, false},
+                                           PlayingQuitCase{"SavedThenNo", true, {kYes, kNo}, true, false}),
+                         [](const ::testing::TestParamInfo<PlayingQuitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
