@@ -10,6 +10,8 @@
 #include "interface/controls/MCTimeSource.h"
 #include "notabase/model/ECSystemMessage.h"
 #include "notabase/score/ECConductorStaff.h"
+#include "notabase/values/MCVoiceTrack.h"
+#include "platform/core/Strings.h"
 #include "platform/media/Backend.h"
 #include "platform/media/memory/MemoryProvider.h"
 #include "sequencer/data/DCsqSysMsg.h"
@@ -242,6 +244,33 @@ TEST_F(SysExDialogTest, NewMessageIsInEveryExportAndTheDocument)
     EXPECT_EQ(*kept[0]->GetTime(), MCTime(2.0f));
     EXPECT_EQ(bytesOf(kept[0]), bytes);
     exportAs(stored, MCOpusHeader::formatMidi1, "stored.mid");
+}
+
+// A message without a track, as documents of earlier versions hold those made in the dialog,
+// is written in the conductor's track of a Type 1 file as it is in a Type 0 one.
+TEST_F(SysExDialogTest, StoredMessageWithoutTrackIsInEveryExport)
+{
+    SaveIntPreference("Settings\\Save", "PromptKVD", 0);
+    MCMidiFormats::Install();
+    ECSystemMessage* message = addSysEx(3.0f, "Old", "f0 43 10 4c f7");
+    message->SetVoiceTrack(15, MCVoiceTrack::noTrack);
+    doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+    ASSERT_TRUE(doc.OnSaveDocument(File("old.kvd")));
+    std::filesystem::copy_file(File("old.kvd"), File("stored-old.kvd"));
+    MCOpusDoc stored;
+    ASSERT_TRUE(stored.OnOpenDocument(File("stored-old.kvd")));
+    const std::vector<uint8_t> event{0xF0, 0x04, 0x43, 0x10, 0x4C, 0xF7};
+    for (const int format : {MCOpusHeader::formatMidi0, MCOpusHeader::formatMidi1}) {
+        SCOPED_TRACE(format);
+        const std::string name = plat::format("old%d.mid", format);
+        stored.GetHeader()->SetFormat(format);
+        ASSERT_EQ(stored.OnSaveDocument(File(name)), 1);
+        const std::vector<std::vector<uint8_t>> chunks = trackChunks(documenttest::readFile(File(name)));
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_TRUE(holds(chunks[0], event));
+        for (size_t i = 1; i < chunks.size(); ++i)
+            EXPECT_FALSE(holds(chunks[i], event)) << "written once, in the conductor's track";
+    }
 }
 
 // Bytes on several lines, or set apart by tabs, make one message, on OK and on export alike.

@@ -1,8 +1,10 @@
 #include "sequencer/data/DCsqSysMsg.h"
 
 #include "notabase/model/ECBase.h"
+#include "notabase/values/MCVoiceTrack.h"
 #include "platform/core/Archive.h"
 #include "sequencer/data/DCsqTrack.h"
+#include "sequencer/transport/CSequence.h"
 
 #include <memory>
 #include <new>
@@ -54,9 +56,15 @@ int DCsqSysMsg::GetClassType() const
     return SeqClassType::SysMsg;
 }
 
+int DCsqSysMsg::PlayedTrack() const
+{
+    const int track = OwnerTrackNumber();
+    return track == MCVoiceTrack::noTrack ? 0 : track;
+}
+
 void DCsqSysMsg::GetEventData(CSeqEventList& list, CSequence* sequence)
 {
-    if (!Plays(sequence))
+    if (!GetOwner() || !sequence || sequence->IgnoreTrack(PlayedTrack()))
         return;
     ECBase* owner = GetOwner();
     std::unique_ptr<CSeqEvent> event(new (std::nothrow) CSeqEvent);

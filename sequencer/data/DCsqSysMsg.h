@@ -23,6 +23,10 @@ public:
     int GetClassType() const override;
     // The short message when it has data, else the system-exclusive message.
     void GetEventData(CSeqEventList& list, CSequence* sequence) override;
+    // The owner's track; a message without one (as documents of earlier versions hold those
+    // made in the System Exclusive dialog) belongs to the conductor's track, so a file written
+    // track by track still writes it.
+    int PlayedTrack() const override;
 
     const FCMidiSysEx& GetSysExData() const { return m_sysEx; }
     void SetSysExData(const FCMidiSysEx& message) { m_sysEx = message; }
