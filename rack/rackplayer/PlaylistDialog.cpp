@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace rack {
@@ -107,10 +108,12 @@ void PlaylistDialog::add()
     obj_SetUserDir(m_kind, plat::paths::folder(files.front()));
     // Whole paths in their own case, in the order chosen, at the selection.
     const int at = m_list->currentRow() >= 0 ? m_list->currentRow() : m_list->count();
-    for (size_t i = 0; i < files.size(); ++i) {
-        pl_Insert(m_edit, files[i], at + int(i), 0);
-        m_list->insertItem(at + int(i), QString::fromStdString(files[i]));
-    }
+    pl_InsertAll(m_edit, files, at, 0);
+    QStringList names;
+    names.reserve(qsizetype(files.size()));
+    for (const std::string& file : files)
+        names.append(QString::fromStdString(file));
+    m_list->insertItems(at, names);
 }
 
 void PlaylistDialog::remove()
@@ -124,10 +127,12 @@ void PlaylistDialog::remove()
 
 void PlaylistDialog::clearAll()
 {
-    while (m_list->count() > 0) {
-        pl_Remove(m_edit, 0, m_removed);
-        delete m_list->takeItem(0);
-    }
+    // As removing the first entry until none is left, in one pass.
+    for (const PlayListEntry* entry = m_edit.first.get(); entry; entry = entry->next.get())
+        if (entry->value != 0)
+            pl_Insert(m_removed, entry->name, -1, 1);
+    pl_Clear(m_edit);
+    m_list->clear();
 }
 
 void PlaylistDialog::apply()

@@ -364,6 +364,75 @@ TEST_F(WaveDeckTest, ThePlayListEditorAddsAtTheSelectionRemovesAndLoadsTheListIn
     EXPECT_EQ(rackState().waveCount, 2);
 }
 
+// Several files added at once go in at the selection in the order chosen, or at the end with
+// nothing selected; the list box and what OK loads agree after every edit. Clear All then
+// drops the loaded files with the rest.
+TEST_F(WaveDeckTest, ThePlayListEditorKeepsItsOrderThroughRunsOfFilesAndClearsAll)
+{
+    const std::string a = makeWave("a.wav", 0.2);
+    const std::string b = makeWave("b.wav", 0.2);
+    const std::string c = makeWave("c.wav", 0.2);
+    const std::string d = makeWave("d.wav", 0.2);
+    const std::string e = makeWave("e.wav", 0.2);
+    load(a);
+    load(b);
+    std::vector<std::string> chosen;
+    FileChooser::setHook([&chosen](plat::ui::Window*, const FileRequest&) { return chosen; });
+    const auto listed = [](QListWidget* list) {
+        std::vector<std::string> names;
+        for (int row = 0; row < list->count(); ++row)
+            names.push_back(list->item(row)->text().toStdString());
+        return names;
+    };
+    bool clear = false;
+    rack_SetDialogRunner([&](QDialog& dialog) {
+        auto* editor = dynamic_cast<PlaylistDialog*>(&dialog);
+        if (!editor)
+            return int(QDialog::Rejected);
+        QListWidget* list = nullptr;
+        for (QListWidget* widget : dialog.findChildren<QListWidget*>())
+            if (widget->property("itemId").toInt() == PlaylistDialog::kListBox)
+                list = widget;
+        if (clear) {
+            editor->clearAll();
+            EXPECT_EQ(list->count(), 0);
+            editor->apply();
+            return int(QDialog::Accepted);
+        }
+        chosen = {c, d};
+        list->setCurrentRow(1);
+        editor->add();
+        EXPECT_EQ(listed(list), (std::vector<std::string>{a, c, d, b}));
+        chosen = {e};
+        list->setCurrentRow(0);
+        editor->add();
+        EXPECT_EQ(listed(list), (std::vector<std::string>{e, a, c, d, b}));
+        list->setCurrentRow(2);
+        editor->remove();
+        list->setCurrentRow(-1);
+        chosen = {c};
+        editor->add();
+        EXPECT_EQ(listed(list), (std::vector<std::string>{e, a, d, b, c}));
+        editor->apply();
+        return int(QDialog::Accepted);
+    });
+    command(kDeckCmdPlaylist);
+    deliver();
+    std::vector<std::string> stored;
+    for (int index = 0; index < obj_GetWaveCount(); ++index)
+        stored.push_back(obj_GetWave(0, index)->path);
+    EXPECT_EQ(stored, (std::vector<std::string>{e, a, d, b, c}));
+    EXPECT_EQ(rackState().waveCount, 5);
+
+    clear = true;
+    command(kDeckCmdPlaylist);
+    FileChooser::setHook({});
+    rack_SetDialogRunner({});
+    deliver();
+    EXPECT_EQ(obj_GetWaveCount(), 0);
+    EXPECT_EQ(rackState().waveCount, 0);
+}
+
 TEST_F(WaveDeckTest, ScreenshotOfTheWaveDeckPlaying)
 {
     // The two columns of the level meter.
