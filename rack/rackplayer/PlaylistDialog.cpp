@@ -4,6 +4,7 @@
 #include "rack/outside/plinthstore/FileChooser.h"
 #include "rack/outside/plinthstore/ObjectStore.h"
 #include "rack/rackplayer/RackFrame.h"
+#include "rack/rackplayer/WaveCheck.h"
 
 #include "platform/core/Paths.h"
 #include "platform/ui/rackwindow/Window.h"
@@ -40,6 +41,24 @@ void empty(int kind, int index)
         obj_EmptyWave(0, index);
     else
         obj_EmptyMidi(0, index);
+}
+
+// The chosen wave files the list takes: the user is told of each one the deck cannot play.
+// Files that are no waves at all are left out (loading them would only fail); waves without
+// sound or in a format the output refuses are listed as chosen.
+std::vector<std::string> checkedWaves(plat::ui::Window* deck, const std::vector<std::string>& files)
+{
+    std::vector<std::string> taken;
+    taken.reserve(files.size());
+    for (const std::string& file : files) {
+        WaveRecord wave;
+        const WaveCheck::Fault fault = WaveCheck::ofFile(file, wave);
+        if (fault != WaveCheck::Fault::none)
+            WaveCheck::tell(deck, wave, fault);
+        if (fault != WaveCheck::Fault::unreadable && fault != WaveCheck::Fault::notWave)
+            taken.push_back(file);
+    }
+    return taken;
 }
 
 QPushButton* button(const char* text, int id)
@@ -106,12 +125,15 @@ void PlaylistDialog::add()
     if (files.empty())
         return;
     obj_SetUserDir(m_kind, plat::paths::folder(files.front()));
+    const std::vector<std::string> taken = m_kind == kObjWave ? checkedWaves(m_deck, files) : files;
+    if (taken.empty())
+        return;
     // Whole paths in their own case, in the order chosen, at the selection.
     const int at = m_list->currentRow() >= 0 ? m_list->currentRow() : m_list->count();
-    pl_InsertAll(m_edit, files, at, 0);
+    pl_InsertAll(m_edit, taken, at, 0);
     QStringList names;
-    names.reserve(qsizetype(files.size()));
-    for (const std::string& file : files)
+    names.reserve(qsizetype(taken.size()));
+    for (const std::string& file : taken)
         names.append(QString::fromStdString(file));
     m_list->insertItems(at, names);
 }
