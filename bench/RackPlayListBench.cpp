@@ -1,7 +1,9 @@
 // What the rack's play-list editor costs as the list grows: a list of n files built as the
 // editor builds it when it opens, and a whole session of the editor (files added at the end,
-// as many again added at a selection in the middle, then Clear All). Both should grow in
-// proportion to n: the per-entry time stays flat from 8,000 to 32,000 entries.
+// as many again added at a selection in the middle, then Clear All). The list's own work
+// grows in proportion to n: its per-entry time stays flat from 8,000 to 32,000 entries. In
+// the session, the list box moves its later items once for each file of a run it inserts in
+// the middle, a part that grows faster but stays a few tens of milliseconds at 32,000.
 
 #include "rack/outside/plinthstore/FileChooser.h"
 #include "rack/outside/plinthstore/StoreRecords.h"
@@ -35,8 +37,8 @@ std::vector<std::string> fileNames(int64_t count, const std::string& stem)
 void reportPerEntry(benchmark::State& state, int64_t entries)
 {
     state.SetComplexityN(entries);
-    state.counters["per_entry"] =
-        benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_entry"] = benchmark::Counter(
+        double(entries), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_PlayListAppends(benchmark::State& state)
@@ -50,7 +52,12 @@ void BM_PlayListAppends(benchmark::State& state)
     }
     reportPerEntry(state, state.range(0));
 }
-BENCHMARK(BM_PlayListAppends)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PlayListAppends)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The editor needs an application (offscreen) and a profile folder of its own.
 class EditorApplication {

@@ -60,16 +60,21 @@ WaveCheck::Fault WaveCheck::ofSound(const WaveRecord& wave)
 
 void WaveCheck::tell(plat::ui::Window* window, const WaveRecord& wave, Fault fault)
 {
+    int message = kStrCannotPlay;
+    uint32_t icon = kMbIconExclamation;
+    std::string named = wave.path;
     switch (fault) {
-    case Fault::unreadable: SpfMsgBox(window, kStrCannotOpen, wave.path, kStrWindowTitle, kMbOk | kMbIconExclamation); break;
-    case Fault::notWave: SpfMsgBox(window, kStrNotWave, wave.path, kStrWindowTitle, kMbOk | kMbIconExclamation); break;
-    case Fault::noSound: SpfMsgBox(window, kStrNoSound, wave.path, kStrWindowTitle, kMbOk | kMbIconExclamation); break;
+    case Fault::unreadable: message = kStrCannotOpen; break;
+    case Fault::notWave: message = kStrNotWave; break;
+    case Fault::noSound: message = kStrNoSound; break;
     case Fault::formatRefused:
-        SpfMsgBox(window, kStrFormatRefused, withFormat(wave), kStrWindowTitle, kMbOk | kMbIconExclamation);
+        message = kStrFormatRefused;
+        named = withFormat(wave);
         break;
     case Fault::changed:
-    case Fault::none: SpfMsgBox(window, kStrCannotPlay, wave.path, kStrWindowTitle, kMbOk | kMbIconStop); break;
+    case Fault::none: icon = kMbIconStop; break;
     }
+    SpfMsgBox(window, message, named, kStrWindowTitle, kMbOk | icon);
 }
 
 }  // namespace rack
