@@ -30,7 +30,7 @@ std::vector<std::string> fileNames(int64_t count, const std::string& stem)
     std::vector<std::string> names;
     names.reserve(size_t(count));
     for (int64_t i = 0; i < count; ++i)
-        names.push_back("/home/user/Music/" + stem + " " + std::to_string(i) + ".wav");
+        names.push_back("/home/user/Music/" + stem + " " + std::to_string(i) + ".mid");
     return names;
 }
 
@@ -105,7 +105,9 @@ void BM_PlayListEditorSession(benchmark::State& state)
     const std::vector<std::string>* chosen = &atEnd;
     rack::FileChooser::setHook([&chosen](plat::ui::Window*, const rack::FileRequest&) { return *chosen; });
     for (auto _ : state) {
-        rack::PlaylistDialog dialog(nullptr, rack::kObjWave);
+        // The MIDI deck's editor: the wave deck's shares its list, and checks each wave file
+        // it takes besides.
+        rack::PlaylistDialog dialog(nullptr, rack::kObjMidi);
         QListWidget* list = listBox(dialog);
         chosen = &atEnd;
         dialog.add();
