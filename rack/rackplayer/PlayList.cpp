@@ -30,6 +30,85 @@ std::unique_ptr<PlayListEntry> makeEntry(std::string_view name, int32_t position
 
 }  // namespace
 
+// The chain with the end, count and order the list keeps beside it.
+class PlayListChain {
+public:
+    explicit PlayListChain(PlayList& list) : m_list(list) {}
+
+    // Whether an entry may hold the position: in a list in order, only one from 0 to the count.
+    bool mayHold(int32_t position) const
+    {
+        return !m_list.m_inOrder || (position >= 0 && position < m_list.m_count);
+    }
+
+    // The link that points at the first entry with the position, or at the end of the chain;
+    // before, the entry in front of that link (null for the first).
+    std::unique_ptr<PlayListEntry>* linkTo(int32_t position, PlayListEntry** before) const
+    {
+        std::unique_ptr<PlayListEntry>* link = &m_list.first;
+        *before = nullptr;
+        if (!mayHold(position)) {
+            if (m_list.m_last) {
+                *before = m_list.m_last;
+                link = &m_list.m_last->next;
+            }
+            return link;
+        }
+        while (*link && (*link)->position != position) {
+            *before = link->get();
+            link = &(*link)->next;
+        }
+        return link;
+    }
+
+    void append(std::unique_ptr<PlayListEntry> entry)
+    {
+        m_list.m_inOrder = m_list.m_inOrder && entry->position == m_list.m_count;
+        std::unique_ptr<PlayListEntry>& end = m_list.m_last ? m_list.m_last->next : m_list.first;
+        end = std::move(entry);
+        m_list.m_last = end.get();
+        ++m_list.m_count;
+    }
+
+    // Puts the run from head to tail in at link, in front of the entry there, which with every
+    // later entry rises by the run's length.
+    void insertRun(std::unique_ptr<PlayListEntry>* link, std::unique_ptr<PlayListEntry> head, PlayListEntry* tail,
+                   int count)
+    {
+        raiseFrom(link->get(), count);
+        tail->next = std::move(*link);
+        *link = std::move(head);
+        m_list.m_count += count;
+    }
+
+    void removeAt(std::unique_ptr<PlayListEntry>* link, PlayListEntry* before)
+    {
+        std::unique_ptr<PlayListEntry> gone = std::move(*link);
+        *link = std::move(gone->next);
+        if (m_list.m_last == gone.get())
+            m_list.m_last = before;
+        --m_list.m_count;
+        raiseFrom(link->get(), -1);
+    }
+
+    void reset()
+    {
+        // One entry at a time: a long chain freed by its own destructors would recurse deeply.
+        std::unique_ptr<PlayListEntry> entry = std::move(m_list.first);
+        while (entry)
+            entry = std::move(entry->next);
+        m_list.m_last = nullptr;
+        m_list.m_count = 0;
+        m_list.m_inOrder = true;
+    }
+
+    bool inOrder() const { return m_list.m_inOrder; }
+    static int count(const PlayList& list) { return list.m_count; }
+
+private:
+    PlayList& m_list;
+};
+
 PlayList::~PlayList()
 {
     pl_Clear(*this);
@@ -37,25 +116,45 @@ PlayList::~PlayList()
 
 void pl_Insert(PlayList& list, std::string_view name, int32_t position, int32_t value)
 {
+    PlayListChain chain(list);
     if (!list.first) {
-        list.first = makeEntry(name, position == -1 ? 0 : position, value);
+        chain.append(makeEntry(name, position == -1 ? 0 : position, value));
         return;
     }
-    // The link that points at the first entry with the position, or at the end of the chain.
-    std::unique_ptr<PlayListEntry>* link = &list.first;
-    PlayListEntry* last = nullptr;
-    while (*link && (*link)->position != position) {
-        last = link->get();
-        link = &(*link)->next;
-    }
+    PlayListEntry* before = nullptr;
+    std::unique_ptr<PlayListEntry>* link = chain.linkTo(position, &before);
+    std::unique_ptr<PlayListEntry> entry = makeEntry(name, position, value);
     if (*link) {
-        std::unique_ptr<PlayListEntry> entry = makeEntry(name, position, value);
-        raiseFrom(link->get(), 1);
-        entry->next = std::move(*link);
-        *link = std::move(entry);
+        PlayListEntry* tail = entry.get();
+        chain.insertRun(link, std::move(entry), tail, 1);
         return;
     }
-    *link = makeEntry(name, position == -1 ? last->position + 1 : position, value);
+    if (position == -1)
+        entry->position = before->position + 1;
+    chain.append(std::move(entry));
+}
+
+void pl_InsertAll(PlayList& list, const std::vector<std::string>& names, int32_t position, int32_t value)
+{
+    PlayListChain chain(list);
+    // In a list in order, the whole run goes in front of the entry at position: each name
+    // would find the entry there again, one place further on.
+    if (names.empty() || !chain.inOrder() || position < 0 || position >= PlayListChain::count(list)) {
+        for (size_t i = 0; i < names.size(); ++i)
+            pl_Insert(list, names[i], position + int32_t(i), value);
+        return;
+    }
+    PlayListEntry* before = nullptr;
+    std::unique_ptr<PlayListEntry>* link = chain.linkTo(position, &before);
+    std::unique_ptr<PlayListEntry> head;
+    PlayListEntry* tail = nullptr;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::unique_ptr<PlayListEntry> entry = makeEntry(names[i], position + int32_t(i), value);
+        PlayListEntry* made = entry.get();
+        (tail ? tail->next : head) = std::move(entry);
+        tail = made;
+    }
+    chain.insertRun(link, std::move(head), tail, int(names.size()));
 }
 
 void pl_Add(PlayList& list, std::string_view name, int32_t position, int32_t value)
@@ -65,21 +164,20 @@ void pl_Add(PlayList& list, std::string_view name, int32_t position, int32_t val
 
 void pl_RemoveAt(PlayList& list, int32_t position)
 {
+    PlayListChain chain(list);
     if (!list.first)
         return;
     if (!list.first->next) {
         if (position == 0)
-            list.first.reset();
+            chain.reset();
         return;
     }
-    std::unique_ptr<PlayListEntry>* link = &list.first;
-    while (*link && (*link)->position != position)
-        link = &(*link)->next;
-    if (!*link)
+    if (!chain.mayHold(position))
         return;
-    std::unique_ptr<PlayListEntry> gone = std::move(*link);
-    *link = std::move(gone->next);
-    raiseFrom(link->get(), -1);
+    PlayListEntry* before = nullptr;
+    std::unique_ptr<PlayListEntry>* link = chain.linkTo(position, &before);
+    if (*link)
+        chain.removeAt(link, before);
 }
 
 void pl_Remove(PlayList& list, int32_t position, PlayList& removed)
@@ -130,18 +228,12 @@ void pl_Rename(PlayList& list, std::string_view name, int32_t position)
 
 int pl_Count(const PlayList& list)
 {
-    int count = 0;
-    for (const PlayListEntry* entry = list.first.get(); entry; entry = entry->next.get())
-        ++count;
-    return count;
+    return PlayListChain::count(list);
 }
 
 void pl_Clear(PlayList& list)
 {
-    // One entry at a time: a long chain freed by its own destructors would recurse deeply.
-    std::unique_ptr<PlayListEntry> entry = std::move(list.first);
-    while (entry)
-        entry = std::move(entry->next);
+    PlayListChain(list).reset();
 }
 
 }  // namespace rack

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rack {
 
@@ -20,7 +21,8 @@ struct RACKCORE_API PlayListEntry {
 
 // The entries the play-list editors keep while their dialog is open: a chain that owns its
 // entries. Positions run 0, 1, 2, ... along the chain as long as entries are added with
-// valid positions.
+// valid positions. The chain is changed only through the pl_ calls, which keep its end and
+// its count beside it: adding at the end costs the same however long the list is.
 struct RACKCORE_API PlayList {
     PlayList() = default;
     ~PlayList();
@@ -28,13 +30,24 @@ struct RACKCORE_API PlayList {
     PlayList& operator=(const PlayList&) = delete;
 
     std::unique_ptr<PlayListEntry> first;
+
+private:
+    friend class PlayListChain;
+    PlayListEntry* m_last = nullptr;
+    int m_count = 0;
+    // Whether the positions run 0, 1, 2, ... along the whole chain, so that a position is
+    // the place of its entry and no entry holds a position from the count on.
+    bool m_inOrder = true;
 };
 
 // Inserts an entry at position (-1: after the last). In front of the first entry with that
 // position, whose position and every later one rise by 1; appended with that position when
 // none has it. An empty list takes it at position 0 for -1.
 RACKCORE_API void pl_Insert(PlayList& list, std::string_view name, int32_t position, int32_t value);
-// The same operation, the CD editor's name for it.
+// Inserts the names in their order from position, as many pl_Insert calls with position,
+// position + 1, ... do; the entries after them are renumbered once for the whole run.
+RACKCORE_API void pl_InsertAll(PlayList& list, const std::vector<std::string>& names, int32_t position, int32_t value);
+// The same operation as pl_Insert, the CD editor's name for it.
 RACKCORE_API void pl_Add(PlayList& list, std::string_view name, int32_t position, int32_t value);
 // Removes the entry at position (see pl_RemoveAt); when its value is not 0 its name is
 // appended to removed with value 1.

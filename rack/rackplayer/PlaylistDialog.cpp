@@ -4,6 +4,7 @@
 #include "rack/outside/plinthstore/FileChooser.h"
 #include "rack/outside/plinthstore/ObjectStore.h"
 #include "rack/rackplayer/RackFrame.h"
+#include "rack/rackplayer/WaveCheck.h"
 
 #include "platform/core/Paths.h"
 #include "platform/ui/rackwindow/Window.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace rack {
@@ -39,6 +41,24 @@ void empty(int kind, int index)
         obj_EmptyWave(0, index);
     else
         obj_EmptyMidi(0, index);
+}
+
+// The chosen wave files the list takes: the user is told of each one the deck cannot play.
+// Files that are no waves at all are left out (loading them would only fail); waves without
+// sound or in a format the output refuses are listed as chosen.
+std::vector<std::string> checkedWaves(plat::ui::Window* deck, const std::vector<std::string>& files)
+{
+    std::vector<std::string> taken;
+    taken.reserve(files.size());
+    for (const std::string& file : files) {
+        WaveRecord wave;
+        const WaveCheck::Fault fault = WaveCheck::ofFile(file, wave);
+        if (fault != WaveCheck::Fault::none)
+            WaveCheck::tell(deck, wave, fault);
+        if (fault != WaveCheck::Fault::unreadable && fault != WaveCheck::Fault::notWave)
+            taken.push_back(file);
+    }
+    return taken;
 }
 
 QPushButton* button(const char* text, int id)
@@ -105,12 +125,17 @@ void PlaylistDialog::add()
     if (files.empty())
         return;
     obj_SetUserDir(m_kind, plat::paths::folder(files.front()));
+    const std::vector<std::string> taken = m_kind == kObjWave ? checkedWaves(m_deck, files) : files;
+    if (taken.empty())
+        return;
     // Whole paths in their own case, in the order chosen, at the selection.
     const int at = m_list->currentRow() >= 0 ? m_list->currentRow() : m_list->count();
-    for (size_t i = 0; i < files.size(); ++i) {
-        pl_Insert(m_edit, files[i], at + int(i), 0);
-        m_list->insertItem(at + int(i), QString::fromStdString(files[i]));
-    }
+    pl_InsertAll(m_edit, taken, at, 0);
+    QStringList names;
+    names.reserve(qsizetype(taken.size()));
+    for (const std::string& file : taken)
+        names.append(QString::fromStdString(file));
+    m_list->insertItems(at, names);
 }
 
 void PlaylistDialog::remove()
@@ -124,10 +149,12 @@ void PlaylistDialog::remove()
 
 void PlaylistDialog::clearAll()
 {
-    while (m_list->count() > 0) {
-        pl_Remove(m_edit, 0, m_removed);
-        delete m_list->takeItem(0);
-    }
+    // As removing the first entry until none is left, in one pass.
+    for (const PlayListEntry* entry = m_edit.first.get(); entry; entry = entry->next.get())
+        if (entry->value != 0)
+            pl_Insert(m_removed, entry->name, -1, 1);
+    pl_Clear(m_edit);
+    m_list->clear();
 }
 
 void PlaylistDialog::apply()

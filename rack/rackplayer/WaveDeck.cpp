@@ -3,7 +3,6 @@
 #include "rack/outside/plinthbase/BaseStrings.h"
 #include "rack/outside/plinthbase/MessageBoxes.h"
 #include "rack/outside/plinthbase/TextFit.h"
-#include "rack/outside/plinthstore/MediaFileInfo.h"
 #include "rack/outside/plinthstore/ObjectStore.h"
 #include "rack/plinthart/DigitDisplay.h"
 #include "rack/plinthart/GraphicCache.h"
@@ -14,6 +13,7 @@
 #include "rack/rackplayer/DeckHandlers.h"
 #include "rack/rackplayer/MidiDeck.h"
 #include "rack/rackplayer/RackState.h"
+#include "rack/rackplayer/WaveCheck.h"
 #include "rack/rackplayer/wave/WaveEngine.h"
 
 #include "platform/ui/draw/Brush.h"
@@ -21,6 +21,7 @@
 #include "platform/ui/rackwindow/Cursor.h"
 #include "platform/ui/rackwindow/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,7 +35,6 @@ using plat::ui::kCommandMessage;
 
 constexpr int kStrNoInput = 513;
 constexpr int kStrNoOutput = 514;
-constexpr int kStrCannotPlay = 1404;
 constexpr int kStrCaption = 512;
 constexpr int kStrRecordOver = 1298;
 constexpr int kStrRecordOverCaption = 314;
@@ -64,12 +64,25 @@ WaveRecord* currentWave()
     return state.waveCount > 0 ? obj_GetWave(0, state.currentWave) : nullptr;
 }
 
+// Loads as plinthstore does (which tells of files that are no waves), then tells of each wave
+// taken that the deck cannot play: one without sound, one in a format the output refuses.
+int loadWave(Window* window, const char* path)
+{
+    const int before = obj_GetWaveCount();
+    const int index = obj_LoadWave(window, path);
+    for (int i = before; i < obj_GetWaveCount(); ++i)
+        if (const WaveRecord* wave = obj_GetWave(0, i))
+            if (const WaveCheck::Fault fault = WaveCheck::ofSound(*wave); fault != WaveCheck::Fault::none)
+                WaveCheck::tell(window, *wave, fault);
+    return index;
+}
+
 constexpr DeckFiles kFiles = {
     .kind = kObjWave,
     .count = &RackState::waveCount,
     .current = &RackState::currentWave,
     .deckState = &RackState::waveState,
-    .load = obj_LoadWave,
+    .load = loadWave,
     .storeCount = obj_GetWaveCount,
     .empty = obj_EmptyWave,
     .showLoaded = wave_ShowLoaded,
@@ -110,34 +123,44 @@ void becomeIdle(Window* deck)
     wave_ShowLoaded(deck);
 }
 
-// Plays the current wave from the stored position; false when the engine refuses.
-// Whether the wave's file still holds the sound it held when listed: a file replaced since by
-// another kind of file, or by sound of another format, would play as noise or silence.
-bool fileStillHolds(const WaveRecord& wave)
-{
-    WaveRecord now;
-    return MediaFileInfo::readWave(wave.path, now) && now.dataOffset == wave.dataOffset &&
-           now.format.channels == wave.format.channels && now.format.samplesPerSec == wave.format.samplesPerSec &&
-           now.format.bitsPerSample == wave.format.bitsPerSample;
-}
-
+// Plays the current wave from the stored position; false when it cannot be played (a file
+// replaced since it was listed would play as noise or silence) or the engine refuses.
 bool playCurrent(Window* deck)
 {
     const WaveRecord* wave = currentWave();
-    if (!wave || wave->length <= 0 || !fileStillHolds(*wave))
+    if (!wave || WaveCheck::ofWave(*wave) != WaveCheck::Fault::none)
         return false;
     const int64_t perSecond = int64_t(wave->format.samplesPerSec) * wave->format.channels;
     const int64_t start = perSecond * (g_state.positionTenths / 10) + perSecond / 10 * (g_state.positionTenths % 10);
     return wdrv_Play(deck, kWaveMapper, *wave, int32_t(std::min<int64_t>(start, INT32_MAX)), 0, 0, kDeckCmdEnded) == 0;
 }
 
-// Says that the current wave did not start when it has sound the engine refused (its file gone
-// or damaged), so a press that starts nothing is not left unexplained.
+// A wave that is a new recording not yet made holds no sound and no file to tell of.
+bool isUnmadeRecording(const WaveRecord& wave)
+{
+    return wave.length <= 0 && (wave.path.empty() || wave.name == GetString(kStrUnnamedRecording, 30));
+}
+
+// Says why the current wave did not start (its file gone or damaged, no sound, a format the
+// output refuses), so a press that starts nothing is not left unexplained.
 void sayNotPlayed(Window* deck)
 {
-    if (const WaveRecord* wave = currentWave(); wave && wave->length > 0) {
+    if (const WaveRecord* wave = currentWave(); wave && !isUnmadeRecording(*wave)) {
         plat::ui::Cursor::setShape(plat::ui::CursorShape::arrow);
-        SpfMsgBox(deck, kStrCannotPlay, wave->path, kStrCaption, kMbOk | kMbIconStop);
+        WaveCheck::tell(deck, *wave, WaveCheck::ofWave(*wave));
+    }
+}
+
+// Tells of the waves continuous play passed over, each once from the press of Play on: a list
+// that loops does not tell of the same wave at every round.
+void tellPassedOver(Window* deck, const std::vector<WaveRecord>& passed)
+{
+    std::vector<int32_t>& told = g_state.toldPassedOver;
+    for (const WaveRecord& wave : passed) {
+        if (isUnmadeRecording(wave) || std::find(told.begin(), told.end(), wave.key) != told.end())
+            continue;
+        told.push_back(wave.key);
+        WaveCheck::tell(deck, wave, WaveCheck::ofWave(wave));
     }
 }
 
@@ -152,6 +175,7 @@ void play(Window* deck)
         MsgBox(deck, kStrNoOutput, kStrCaption, kMbOk | kMbIconStop);
         return;
     }
+    g_state.toldPassedOver.clear();
     if (playCurrent(deck)) {
         state.waveState = kDeckPlaying;
         g_state.paused = g_state.restart = false;
@@ -547,19 +571,24 @@ void wave_Stop(Window* deck, bool forGood)
     }
     // Waves that do not start are passed over: with the loop every one in turn, without it
     // only those up to the last, so that the list still ends there.
+    // The user is told of each wave passed over, once the next one plays.
     const int first = state.currentWave;
     const int tries = state.waveLoop ? state.waveCount : state.waveCount - first;
+    std::vector<WaveRecord> passed;
     for (int tried = 0; tried < tries; ++tried) {
         if (playCurrent(deck)) {
             wave_Repaint(deck);
+            tellPassedOver(deck, passed);
             return;
         }
+        if (const WaveRecord* wave = currentWave())
+            passed.push_back(*wave);
         state.currentWave = state.currentWave + 1 >= state.waveCount ? 0 : state.currentWave + 1;
     }
     // Nothing more starts: the deck stops at the first wave that failed and says why.
     state.currentWave = first;
     becomeIdle(deck);
-    sayNotPlayed(deck);
+    tellPassedOver(deck, passed);
 }
 
 }  // namespace rack

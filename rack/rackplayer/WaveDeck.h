@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat::ui {
 class Window;
@@ -35,6 +36,8 @@ struct RACKCORE_API WaveDeckState {
     bool timerRunning = false;
     bool meterBusy = false;
     bool timeBusy = false;
+    // Keys of the waves continuous play passed over and told of since Play was pressed.
+    std::vector<int32_t> toldPassedOver;
 };
 
 RACKCORE_API WaveDeckState& waveDeckState();

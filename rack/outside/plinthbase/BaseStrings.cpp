@@ -53,6 +53,9 @@ constexpr std::pair<int, std::string_view> kStrings[] = {
     {1405, "The recording cannot be written to %s."},
     {1406, "The wave input device does not open for the recording's format: nothing is recorded."},
     {1407, "Stereo Rack is already running but does not answer: what this start asked of it was not done."},
+    {1408, "The wave %s holds no sound: its file ends before the sound begins (it may have been cut short). The "
+           "rack cannot play it."},
+    {1409, "The wave %s cannot be played: the wave output does not take its format."},
     {1410, "No CD drive was found."},
     {1411, "There is no audio CD in the drive."},
     {1412, "The CD could not be read: it holds no audio tracks that can be played."},

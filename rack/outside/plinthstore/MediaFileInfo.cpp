@@ -95,8 +95,11 @@ bool MediaFileInfo::readWave(const std::string& path, WaveRecord& record)
         return false;
     const WaveFormat format = WaveFormat::pcm(rate, channels, bits);
     // A take cut short (a kill, a crash) before its header was first told of its sound holds
-    // a data chunk of size 0 followed by that sound: the chunk runs to the end of the file.
-    const uint64_t dataBytes = data.claimedSize == 0 ? file.fileSize() - data.dataOffset : uint64_t{data.size};
+    // a data chunk of size 0 followed by that sound, in a form that ends at the data header:
+    // the chunk runs to the end of the file. A form that claims more holds an empty data chunk
+    // followed by other chunks, which are not sound.
+    const bool cutShortTake = data.claimedSize == 0 && form.dataOffset + form.claimedSize <= data.dataOffset;
+    const uint64_t dataBytes = cutShortTake ? file.fileSize() - data.dataOffset : uint64_t{data.size};
     // Whole frames only: a file cut inside a frame loses that frame.
     const uint64_t samples = dataBytes / format.blockAlign * channels;
     // The record counts the sound's place and its samples in 32 bits: a sound that starts or

@@ -59,6 +59,88 @@ TEST(PlayListTest, InsertingAndRemovingKeepThePositionsInOrder)
     }
 }
 
+// Positions and names along the chain, as "position:name ...".
+std::string numbering(const PlayList& list)
+{
+    std::string text;
+    for (const PlayListEntry* e = list.first.get(); e; e = e->next.get())
+        text += (text.empty() ? "" : " ") + std::to_string(e->position) + ":" + e->name;
+    return text;
+}
+
+// Runs of edits as the editors make them, the numbering checked after each: inserts and runs
+// of inserts at the head, in the middle and at the end, removals there, appends after the
+// last entry went, and a list whose positions were given out of order.
+TEST(PlayListTest, EveryEditKeepsTheNumberingAlongTheChain)
+{
+    struct Step {
+        char operation;  // 'i' insert, 'a' insert a run, 'r' remove
+        int32_t position;
+        std::vector<std::string> names;
+        const char* expected;
+    };
+    const std::vector<std::vector<Step>> runs = {
+        {
+            {'i', -1, {"a"}, "0:a"},
+            {'i', -1, {"b"}, "0:a 1:b"},
+            {'a', 2, {"c", "d"}, "0:a 1:b 2:c 3:d"},
+            {'a', 0, {"x", "y"}, "0:x 1:y 2:a 3:b 4:c 5:d"},
+            {'a', 3, {"m"}, "0:x 1:y 2:a 3:m 4:b 5:c 6:d"},
+            {'a', 2, {}, "0:x 1:y 2:a 3:m 4:b 5:c 6:d"},
+            {'r', 6, {}, "0:x 1:y 2:a 3:m 4:b 5:c"},
+            {'i', -1, {"e"}, "0:x 1:y 2:a 3:m 4:b 5:c 6:e"},
+            {'r', 0, {}, "0:y 1:a 2:m 3:b 4:c 5:e"},
+            {'r', 2, {}, "0:y 1:a 2:b 3:c 4:e"},
+            {'i', 4, {"f"}, "0:y 1:a 2:b 3:c 4:f 5:e"},
+            {'i', 6, {"g"}, "0:y 1:a 2:b 3:c 4:f 5:e 6:g"},
+            {'r', 6, {}, "0:y 1:a 2:b 3:c 4:f 5:e"},
+            {'r', 5, {}, "0:y 1:a 2:b 3:c 4:f"},
+            {'a', 5, {"h"}, "0:y 1:a 2:b 3:c 4:f 5:h"},
+            {'r', 9, {}, "0:y 1:a 2:b 3:c 4:f 5:h"},
+            {'r', 1, {}, "0:y 1:b 2:c 3:f 4:h"},
+            {'r', 4, {}, "0:y 1:b 2:c 3:f"},
+            {'r', 3, {}, "0:y 1:b 2:c"},
+            {'r', 2, {}, "0:y 1:b"},
+            {'r', 1, {}, "0:y"},
+            {'r', 0, {}, ""},
+            {'i', -1, {"n"}, "0:n"},
+            {'a', 0, {"p", "q"}, "0:p 1:q 2:n"},
+        },
+        {
+            {'i', 3, {"a"}, "3:a"},
+            {'i', -1, {"b"}, "3:a 4:b"},
+            {'a', 1, {"c", "d"}, "3:a 4:b 1:c 2:d"},
+            {'a', 4, {"e", "f"}, "3:a 4:e 5:f 6:b 3:c 4:d"},
+            {'r', 3, {}, "3:e 4:f 5:b 2:c 3:d"},
+            {'i', -1, {"g"}, "3:e 4:f 5:b 2:c 3:d 4:g"},
+            {'r', 4, {}, "3:e 4:b 1:c 2:d 3:g"},
+            {'i', 2, {"h"}, "3:e 4:b 1:c 2:h 3:d 4:g"},
+        },
+        {
+            {'a', 2, {"a", "b"}, "2:a 3:b"},
+            {'r', 2, {}, "2:b"},
+            {'r', 2, {}, "2:b"},
+            {'r', 0, {}, ""},
+            {'a', 0, {"c", "d"}, "0:c 1:d"},
+        },
+    };
+    for (size_t run = 0; run < runs.size(); ++run) {
+        PlayList list;
+        for (size_t step = 0; step < runs[run].size(); ++step) {
+            const Step& s = runs[run][step];
+            SCOPED_TRACE("run " + std::to_string(run) + ", step " + std::to_string(step));
+            if (s.operation == 'i')
+                pl_Insert(list, s.names.front(), s.position, 1);
+            else if (s.operation == 'a')
+                pl_InsertAll(list, s.names, s.position, 1);
+            else
+                pl_RemoveAt(list, s.position);
+            EXPECT_EQ(numbering(list), s.expected);
+            EXPECT_EQ(pl_Count(list), int(entries(list).size()));
+        }
+    }
+}
+
 TEST(PlayListTest, RemovingAFileThatWasLoadedRemembersIt)
 {
     PlayList list;

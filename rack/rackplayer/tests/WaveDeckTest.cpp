@@ -364,6 +364,178 @@ TEST_F(WaveDeckTest, ThePlayListEditorAddsAtTheSelectionRemovesAndLoadsTheListIn
     EXPECT_EQ(rackState().waveCount, 2);
 }
 
+// Several files added at once go in at the selection in the order chosen, or at the end with
+// nothing selected; the list box and what OK loads agree after every edit. Clear All then
+// drops the loaded files with the rest.
+TEST_F(WaveDeckTest, ThePlayListEditorKeepsItsOrderThroughRunsOfFilesAndClearsAll)
+{
+    const std::string a = makeWave("a.wav", 0.2);
+    const std::string b = makeWave("b.wav", 0.2);
+    const std::string c = makeWave("c.wav", 0.2);
+    const std::string d = makeWave("d.wav", 0.2);
+    const std::string e = makeWave("e.wav", 0.2);
+    load(a);
+    load(b);
+    std::vector<std::string> chosen;
+    FileChooser::setHook([&chosen](plat::ui::Window*, const FileRequest&) { return chosen; });
+    const auto listed = [](QListWidget* list) {
+        std::vector<std::string> names;
+        for (int row = 0; row < list->count(); ++row)
+            names.push_back(list->item(row)->text().toStdString());
+        return names;
+    };
+    bool clear = false;
+    rack_SetDialogRunner([&](QDialog& dialog) {
+        auto* editor = dynamic_cast<PlaylistDialog*>(&dialog);
+        if (!editor)
+            return int(QDialog::Rejected);
+        QListWidget* list = nullptr;
+        for (QListWidget* widget : dialog.findChildren<QListWidget*>())
+            if (widget->property("itemId").toInt() == PlaylistDialog::kListBox)
+                list = widget;
+        if (clear) {
+            editor->clearAll();
+            EXPECT_EQ(list->count(), 0);
+            editor->apply();
+            return int(QDialog::Accepted);
+        }
+        chosen = {c, d};
+        list->setCurrentRow(1);
+        editor->add();
+        EXPECT_EQ(listed(list), (std::vector<std::string>{a, c, d, b}));
+        chosen = {e};
+        list->setCurrentRow(0);
+        editor->add();
+        EXPECT_EQ(listed(list), (std::vector<std::string>{e, a, c, d, b}));
+        list->setCurrentRow(2);
+        editor->remove();
+        list->setCurrentRow(-1);
+        chosen = {c};
+        editor->add();
+        EXPECT_EQ(listed(list), (std::vector<std::string>{e, a, d, b, c}));
+        editor->apply();
+        return int(QDialog::Accepted);
+    });
+    command(kDeckCmdPlaylist);
+    deliver();
+    std::vector<std::string> stored;
+    for (int index = 0; index < obj_GetWaveCount(); ++index)
+        stored.push_back(obj_GetWave(0, index)->path);
+    EXPECT_EQ(stored, (std::vector<std::string>{e, a, d, b, c}));
+    EXPECT_EQ(rackState().waveCount, 5);
+
+    clear = true;
+    command(kDeckCmdPlaylist);
+    FileChooser::setHook({});
+    rack_SetDialogRunner({});
+    deliver();
+    EXPECT_EQ(obj_GetWaveCount(), 0);
+    EXPECT_EQ(rackState().waveCount, 0);
+}
+
+// Waves the deck cannot play, as users meet them: a 48 kHz recording, which the wave output
+// does not take, and a take cut short before any of its sound reached the disk.
+class UnplayableWaveTest : public WaveDeckTest {
+protected:
+    void SetUp() override
+    {
+        WaveDeckTest::SetUp();
+        m_high = writeFile("Studio 48k.wav", test::waveFileBytes(48000, 2, 16, std::vector<uint8_t>(19200, 0x20)));
+        std::vector<uint8_t> cut = test::waveFileBytes(kRate, 1, 8, {});
+        ASSERT_EQ(cut.size(), 44u);
+        m_cut = writeFile("Cut Short.wav", cut);
+    }
+
+    // The prompts that name the file, and each of them holds what.
+    int toldOf(const std::string& path, const std::string& what) const
+    {
+        int count = 0;
+        for (const plat::UserPrompt::Message& prompt : prompts) {
+            if (prompt.text.find(path) == std::string::npos)
+                continue;
+            EXPECT_NE(prompt.text.find(what), std::string::npos) << prompt.text;
+            ++count;
+        }
+        return count;
+    }
+
+    std::string m_high;
+    std::string m_cut;
+};
+
+// Added in the play-list editor, each wave the deck cannot play is told of by name with the
+// reason; a file that is no wave at all is told of and left out. A playable wave is taken
+// without a word.
+TEST_F(UnplayableWaveTest, ThePlayListEditorTellsOfEachWaveTheDeckCannotPlayAsItIsAdded)
+{
+    const std::string good = makeWave("Good.wav", 0.2);
+    const std::string text = writeFile("Notes.wav", std::vector<uint8_t>(200, 'x'));
+    std::vector<std::string> listed;
+    FileChooser::setHook([&](plat::ui::Window*, const FileRequest&) {
+        return std::vector<std::string>{good, m_high, m_cut, text};
+    });
+    rack_SetDialogRunner([&](QDialog& dialog) {
+        auto* editor = dynamic_cast<PlaylistDialog*>(&dialog);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->add();
+        for (QListWidget* widget : dialog.findChildren<QListWidget*>())
+            if (widget->property("itemId").toInt() == PlaylistDialog::kListBox)
+                for (int row = 0; row < widget->count(); ++row)
+                    listed.push_back(widget->item(row)->text().toStdString());
+        editor->apply();
+        return int(QDialog::Accepted);
+    });
+    command(kDeckCmdPlaylist);
+    FileChooser::setHook({});
+    rack_SetDialogRunner({});
+    deliver();
+    EXPECT_EQ(listed, (std::vector<std::string>{good, m_high, m_cut}));
+    EXPECT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(toldOf(m_high, "48000 Hz, stereo, 16-bit"), 1);
+    EXPECT_EQ(toldOf(m_high, "does not take its format"), 1);
+    EXPECT_EQ(toldOf(m_cut, "holds no sound"), 1);
+    EXPECT_EQ(toldOf(text, "not a wave file"), 1);
+    EXPECT_EQ(toldOf(good, ""), 0);
+    EXPECT_EQ(obj_GetWaveCount(), 3);
+}
+
+// Continuous play passes over the waves it cannot play and tells of each by name, once from
+// the press of Play on, however often a looping list reaches it; the playable ones play whole.
+TEST_F(UnplayableWaveTest, ContinuousPlayTellsOfEachWaveItPassesOver)
+{
+    const std::string first = makeWave("First.wav", 0.5);
+    const std::string last = makeWave("Last.wav", 0.5);
+    for (const std::string& path : {first, m_high, m_cut, last})
+        load(path);
+    // Taken onto the deck, as by a drop or the command line, they were told of already.
+    EXPECT_EQ(toldOf(m_high, "does not take its format"), 1);
+    EXPECT_EQ(toldOf(m_cut, "holds no sound"), 1);
+    EXPECT_EQ(toldOf(first, ""), 0);
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "loop on" : "loop off");
+        prompts.clear();
+        wave.heard.clear();
+        rackState().waveLoop = loop;
+        rackState().currentWave = 0;
+        command(kSlotPlay);
+        // With the loop on, the list goes round twice and more.
+        const int until = loop ? 2500 : 5000;
+        for (int ms = 0; ms < until && rackState().waveState == kDeckPlaying; ms += 50)
+            run(50);
+        EXPECT_EQ(toldOf(m_high, "does not take its format"), 1);
+        EXPECT_EQ(toldOf(m_cut, "holds no sound"), 1);
+        EXPECT_EQ(prompts.size(), 2u);
+        if (loop) {
+            EXPECT_GE(wave.heard.size(), size_t(kRate / 2) * 4);
+            command(kSlotStop);
+        } else {
+            EXPECT_EQ(rackState().waveState, kDeckIdle);
+            EXPECT_EQ(wave.heard.size(), size_t(kRate / 2) * 2);
+        }
+    }
+}
+
 TEST_F(WaveDeckTest, ScreenshotOfTheWaveDeckPlaying)
 {
     // The two columns of the level meter.

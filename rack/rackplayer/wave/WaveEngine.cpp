@@ -472,6 +472,14 @@ bool wdrv_FormatFits(const WaveFormat& format, uint32_t maxSamplesPerSec, uint16
     return standardFormat(format.samplesPerSec, format.channels, bits, maxSamplesPerSec, maxChannels);
 }
 
+bool wdrv_OutputTakes(int outputDevice, const WaveFormat& format)
+{
+    uint32_t maxRate = 0;
+    uint16_t maxChannels = 0;
+    return deviceCaps(&Backend::waveOutCaps, outputDevice, maxRate, maxChannels) &&
+           wdrv_FormatFits(format, maxRate, maxChannels);
+}
+
 WaveFormat wdrv_BestInputFormat(uint32_t maxSamplesPerSec, uint16_t maxChannels)
 {
     constexpr struct {
@@ -635,10 +643,7 @@ int wdrv_Play(Window* notify, int outputDevice, const WaveRecord& wave, int32_t 
     sampleCount = std::min(sampleCount, wave.length - startSample);
     if (sampleCount <= 0)
         return kWaveFailed;
-    uint32_t maxRate = 0;
-    uint16_t maxChannels = 0;
-    if (!deviceCaps(&Backend::waveOutCaps, outputDevice, maxRate, maxChannels) ||
-        !wdrv_FormatFits(wave.format, maxRate, maxChannels))
+    if (!wdrv_OutputTakes(outputDevice, wave.format))
         return kWaveFailed;
     auto owned = std::make_unique<Playback>();
     Playback& playback = *owned;

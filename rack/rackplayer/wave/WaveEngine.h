@@ -64,6 +64,9 @@ RACKCORE_API int wdrv_GetStatus(int32_t key, WaveStatus& status);
 // Whether a format fits a device by the [Wave] settings: the channel check, then the
 // sampler range or the standard formats of the device.
 RACKCORE_API bool wdrv_FormatFits(const WaveFormat& format, uint32_t maxSamplesPerSec, uint16_t maxChannels);
+// Whether the output device (kWaveMapper for the default) takes the format, as wdrv_Play
+// asks before it plays.
+RACKCORE_API bool wdrv_OutputTakes(int outputDevice, const WaveFormat& format);
 // The best format of an input device whose capabilities are given, in the engine's order
 // of preference.
 RACKCORE_API WaveFormat wdrv_BestInputFormat(uint32_t maxSamplesPerSec, uint16_t maxChannels);

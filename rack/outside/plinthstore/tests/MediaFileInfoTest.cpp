@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,6 +186,44 @@ TEST_F(MediaFileInfoTest, ADataChunkOfSizeZeroFollowedBySoundRunsToTheEndOfTheFi
         writeFile(file("take.wav"), bytes);
         WaveRecord wave;
         ASSERT_TRUE(MediaFileInfo::readWave(file("take.wav"), wave));
+        EXPECT_EQ(wave.dataOffset, 44);
+        EXPECT_EQ(wave.length, c.length);
+    }
+}
+
+// A data chunk of size 0 in a form that claims chunks after it is an empty wave: what follows
+// is other chunks, not sound. Only a form that ends at the data header, as a take cut short
+// leaves it, runs its data chunk to the end of the file.
+TEST_F(MediaFileInfoTest, AnEmptyDataChunkFollowedByOtherChunksReadsAsNoSound)
+{
+    struct Case {
+        const char* what;
+        const char* followingId;
+        uint32_t followingSize;
+        bool formClaimsFollowing;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"an empty data chunk and a list of tags", "LIST", 32, true, 0},
+        {"an empty data chunk and a 64 KB chunk", "junk", 65536, true, 0},
+        {"a take cut short", nullptr, 1001, false, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes;
+        putChunk(bytes, "RIFF", c.formClaimsFollowing ? 36 + 8 + c.followingSize : 36);
+        putText(bytes, "WAVE");
+        putFormat(bytes, 44100, 2, 16);
+        putChunk(bytes, "data", 0);
+        if (c.followingId) {
+            putChunk(bytes, c.followingId, c.followingSize);
+            if (std::string_view(c.followingId) == "LIST")
+                putText(bytes, "INFO");
+        }
+        bytes.resize(44 + (c.followingId ? 8 : 0) + c.followingSize, 7);
+        writeFile(file("tagged.wav"), bytes);
+        WaveRecord wave;
+        ASSERT_TRUE(MediaFileInfo::readWave(file("tagged.wav"), wave));
         EXPECT_EQ(wave.dataOffset, 44);
         EXPECT_EQ(wave.length, c.length);
     }
