@@ -63,11 +63,14 @@ protected:
 
     std::string WriteTemplate()
     {
-        const std::string path = File("Piano.kvt");
+        const std::string piece = File("Piano.kvd");
         MCOpusDoc doc;
         FillPiece(doc, 2, 4);
-        EXPECT_EQ(doc.DoSave(path, 1), 1);
+        doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+        EXPECT_EQ(doc.DoSave(piece, 1), 1) << (m_prompts.Texts().empty() ? "" : m_prompts.Texts()[0]);
         doc.ReleaseRootStorage();
+        const std::string path = File("Piano.kvt");
+        std::filesystem::rename(piece, path);
         return path;
     }
 };
