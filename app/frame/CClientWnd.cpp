@@ -5,17 +5,24 @@
 #include "interface/core/MCResourceModule.h"
 #include "interface/document/DocumentStrings.h"
 #include "notabase/prefs/Preferences.h"
+#include "platform/core/Strings.h"
+#include "platform/core/Trace.h"
+#include "platform/core/UserPrompt.h"
 #include "platform/ui/dialog/ModalHooks.h"
+#include "platform/ui/resource/ResourceLibrary.h"
 
 #include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <cmath>
 
 namespace {
 constexpr const char* kSection = "Settings\\Background";
+constexpr const char* kDefaultModule = "Backdrape";
+constexpr int kDefaultImage = 0x6000;
 }
 
 CClientWnd::CClientWnd(QWidget* parent) : QMdiArea(parent)
@@ -34,9 +41,27 @@ void CClientWnd::LoadBackground()
 void CClientWnd::LoadPicture()
 {
     m_bitmap.reset();
-    m_imageId = LoadIntPreference(kSection, "Image", 0x6000);
+    m_imageId = LoadIntPreference(kSection, "Image", kDefaultImage);
     if (m_imageId >= 0) {
-        const std::string module = LoadStringPreference(kSection, "Module", "Backdrape");
+        std::string module = LoadStringPreference(kSection, "Module", kDefaultModule);
+        if (!plat::ui::ResourceLibrary::fileFor(module) && module != kDefaultModule) {
+            // Only the program's own libraries are loaded: any other value (a path, a library
+            // elsewhere) is refused, the user told, and the standard picture shown.
+            plat::trace("CClientWnd::LoadPicture -- refused the background module %s", module.c_str());
+            QTimer::singleShot(0, this, [module] {
+                plat::UserPrompt::Message message;
+                message.caption = DocumentStrings::applicationName();
+                message.text = plat::format(
+                    "The settings name \"%s\" as the library of the background picture. It is not one of "
+                    "Quavix's own libraries beside the program, so it was not loaded; the standard background "
+                    "is shown.",
+                    module.c_str());
+                message.icon = plat::UserPrompt::Icon::warning;
+                plat::UserPrompt::ask(message);
+            });
+            module = kDefaultModule;
+            m_imageId = kDefaultImage;
+        }
         if (SetResourceModule(module.c_str())) {
             auto bitmap = std::make_unique<MCBitmap>();
             const int scale = std::max(1, static_cast<int>(std::ceil(devicePixelRatioF())));

@@ -80,6 +80,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
+#include <QWindow>
 
 #include <filesystem>
 #include <optional>
@@ -292,8 +293,19 @@ void CMainFrame::ActivateFrame()
 
 void CMainFrame::RestoreLayout()
 {
+    // The frame stays within the work area of a screen (the primary screen's first), with its
+    // title and borders as far as the window system tells them before it shows.
+    winId();
+    const QMargins borders = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    std::vector<plat::WindowPlacement::Rect> workAreas;
+    const QScreen* const primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry().marginsRemoved(borders);
+        const plat::WindowPlacement::Rect rect{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+        workAreas.insert(screen == primary ? workAreas.begin() : workAreas.end(), rect);
+    }
     plat::WindowPlacement placement;
-    const bool stored = LoadWindowPrefs("Main", placement) != 0;
+    const bool stored = LoadWindowPrefs("Main", placement, workAreas) != 0;
     // Nothing stored, or a frame that was closed minimised, opens maximised and 30 pixels
     // inside the work area when restored.
     if (!stored || placement.show == plat::WindowPlacement::Show::minimized) {

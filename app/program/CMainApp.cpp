@@ -60,8 +60,11 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -207,6 +210,8 @@ std::string CMainApp::OnCopyData(const std::string& record)
 bool CMainApp::InitInstance()
 {
     plat::Profile::setApplication(kApplication);
+    // Read before this run marks itself running.
+    const bool lastRunEnded = LoadIntPreference("Settings", "Running", 0) == 0;
     if (!ActivatePrevInstance())
         return false;
     if (!RegisterFrameClass()) {
@@ -231,7 +236,7 @@ bool CMainApp::InitInstance()
     };
     plat::ui::ModalHooks::install(help);
     QApplication::setWindowIcon(AppImages::ProgramIcon());
-    OfferBugReport();
+    OfferBugReport(lastRunEnded);
     MCOpusDoc::SetSaveDialog([](std::string& name, int& format, int replace) {
         MCSaveDialog dialog(QApplication::activeWindow());
         if (!dialog.GetSavePath(name, format, replace))
@@ -397,16 +402,33 @@ void CMainApp::InitComponents()
     plat::trace("CMainApp::InitComponents -- %s", splash->Message().c_str());
 }
 
-void CMainApp::OfferBugReport()
+void CMainApp::OfferBugReport(bool lastRunEnded)
 {
+    // The report's file may be shared with other users and sessions (beside the program): it
+    // is this profile's only when its last run did not end and the report came after that run
+    // began. Times are nanoseconds of the real-time clock, as file times are.
+    const std::string lastBegan = LoadStringPreference("Settings", "RunBegan", "");
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    SaveStringPreference("Settings", "RunBegan",
+                         std::to_string(int64_t(now.tv_sec) * 1000000000 + now.tv_nsec).c_str());
+    if (lastRunEnded) {
+        plat::trace("CMainApp::OfferBugReport -- not told: the last run ended");
+        return;
+    }
     const std::string path = CBugReport::ReportPath();
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return;
-    const int stamp = static_cast<int>(info.st_mtime & 0x7FFFFFFF);
-    if (LoadIntPreference("Settings", "BugReportSeen", 0) == stamp)
+    int64_t began = 0;
+    const auto parsed = std::from_chars(lastBegan.data(), lastBegan.data() + lastBegan.size(), began);
+    const int64_t written = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (lastBegan.empty() || parsed.ec != std::errc() || parsed.ptr != lastBegan.data() + lastBegan.size() ||
+        written < began) {
+        plat::trace("CMainApp::OfferBugReport -- not told: %s was not written since the last run began", path.c_str());
         return;
-    SaveIntPreference("Settings", "BugReportSeen", stamp);
+    }
+    plat::trace("CMainApp::OfferBugReport -- told of %s", path.c_str());
     tell(plat::format("Quavix ended unexpectedly the last time it ran. A report of what happened was written to\n%s\n"
                       "Please send it to Ombrelune technical support.",
                       path.c_str()),

@@ -93,7 +93,10 @@ private:
     // F1: the window with the focus, or the nearest window around it that has a help
     // context, shows that context's status text; false when none has one.
     bool ShowFocusHelp() const;
-    void OfferBugReport();
+    // Tells the user of the crash report when the last run of this profile did not end
+    // (lastRunEnded false) and the report was written since that run began; notes when this
+    // run began.
+    void OfferBugReport(bool lastRunEnded);
     void UpdateRecentFileMenu();
     void UpdateBugReportDocuments();
 

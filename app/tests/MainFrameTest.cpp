@@ -18,11 +18,14 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 #include <climits>
 
@@ -418,11 +421,12 @@ TEST_F(FrameActivationTest, FirstRunPlacementWizardAndTheAutomaticDocument)
     EXPECT_EQ(wizards, 1);
     EXPECT_EQ(LoadIntPreference("Settings", "FirstRun", 1), 0);
     EXPECT_TRUE(m_frame->isMaximized());
-    plat::WindowPlacement work;
-    LoadWindowPrefs("Main", work);
+    // The work area is the screen's less the frame's borders.
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry().marginsRemoved(
+        m_frame->windowHandle()->frameMargins());
     const QRect normal = m_frame->normalGeometry();
-    EXPECT_EQ(normal.left(), work.normalPosition.left + 30);
-    EXPECT_EQ(normal.top(), work.normalPosition.top + 30);
+    EXPECT_EQ(normal.left(), work.left() + 30);
+    EXPECT_EQ(normal.top(), work.top() + 30);
 
     // Ten milliseconds later the automatic template makes the first document.
     ASSERT_TRUE(m_frame->AutoNewTimerRunning());

@@ -490,7 +490,7 @@ TEST_F(RecoveryTest, ARecoveredDocumentSavesUnderItsOwnName)
     MCOpusDoc::SetWriteProbe({});
     EXPECT_EQ(native->GetBackupPath(), nativeCopy);
     EXPECT_EQ(readFile(nativeCopy), work);
-    EXPECT_EQ(StavesOfFile(File("song.kvd")), -1) << "held by its document";
+    EXPECT_THROW(plat::Storage::open(File("song.kvd")), plat::StorageError) << "held by its document";
     m_prompts.Clear();
     ASSERT_EQ(native->OnFileSave(), 1);
     EXPECT_EQ(dialogs, 0);

@@ -388,7 +388,10 @@ void MCOpusDoc::CreateRootStorage(const std::string& path)
         CreateBackupFile(path);
     if (m_rootStorage)
         return;
-    m_rootStorage = plat::Storage::open(path);
+    // A copy (a template made into a new document) is only read, without a lock, so other
+    // programs reading or editing the same file at that moment are not refused.
+    m_rootStorage = plat::Storage::open(path, m_readingCopy ? plat::Storage::Access::readOnly
+                                                            : plat::Storage::Access::readWrite);
 }
 
 void MCOpusDoc::ReleaseRootStorage()

@@ -89,12 +89,15 @@ void MCOpusWnd::InitFrame(MCOpusDoc* doc, unsigned viewId)
 
 plat::WindowPlacement MCOpusWnd::GetDefaultPlacement(const char* section)
 {
-    plat::WindowPlacement placement;
-    if (LoadWindowPrefs(section, placement))
-        return placement;
+    // A frame's place is in its main window's client: it is held to the size of the screen's
+    // work area there.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    placement.normalPosition = {0, 0, area.width(), area.height()};
+    const plat::WindowPlacement::Rect workArea{0, 0, area.width(), area.height()};
+    plat::WindowPlacement placement;
+    if (LoadWindowPrefs(section, placement, {&workArea, 1}))
+        return placement;
+    placement.normalPosition = workArea;
     placement.show = plat::WindowPlacement::Show::normal;
     return placement;
 }

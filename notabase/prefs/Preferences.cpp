@@ -73,6 +73,39 @@ std::vector<std::string_view> splitAtCommas(std::string_view text)
     }
 }
 
+// The work area a window stored at window is held to: of areas, the one it overlaps most, else
+// the first; the screen's work area at the origin when there are none. Every area is held to
+// the coordinate limit and given a size of at least one pixel.
+plat::WindowPlacement::Rect workAreaOf(const plat::WindowPlacement::Rect& window,
+                                       std::span<const plat::WindowPlacement::Rect> areas,
+                                       const plat::ScreenMetrics& screen)
+{
+    const auto held = [](const plat::WindowPlacement::Rect& area) {
+        constexpr int limit = kScreenCoordinateLimit;
+        const int left = std::clamp(area.left, -limit, limit - 1);
+        const int top = std::clamp(area.top, -limit, limit - 1);
+        return plat::WindowPlacement::Rect{left, top, std::clamp(area.right, left + 1, limit),
+                                           std::clamp(area.bottom, top + 1, limit)};
+    };
+    if (areas.empty())
+        return held({0, 0, screen.workAreaWidth, screen.workAreaHeight});
+    const auto overlap = [&window](const plat::WindowPlacement::Rect& area) {
+        const long long across = std::max(0, std::min(window.right, area.right) - std::max(window.left, area.left));
+        const long long down = std::max(0, std::min(window.bottom, area.bottom) - std::max(window.top, area.top));
+        return across * down;
+    };
+    plat::WindowPlacement::Rect best = held(areas.front());
+    long long most = overlap(best);
+    for (const plat::WindowPlacement::Rect& candidate : areas.subspan(1)) {
+        const plat::WindowPlacement::Rect area = held(candidate);
+        if (const long long covered = overlap(area); covered > most) {
+            best = area;
+            most = covered;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 int LoadIntPreference(const char* section, const char* name, int defaultValue)
@@ -170,7 +203,8 @@ int SaveFontPreference(const char* section, const char* name, const plat::FontDe
     return SaveStringPreference(section, name, text.c_str());
 }
 
-int LoadWindowPrefs(const char* section, plat::WindowPlacement& placement)
+int LoadWindowPrefs(const char* section, plat::WindowPlacement& placement,
+                    std::span<const plat::WindowPlacement::Rect> workAreas)
 {
     constexpr int limit = kScreenCoordinateLimit;
     const int x = LoadIntPreference(section, "x", 0, -limit, limit);
@@ -181,14 +215,19 @@ int LoadWindowPrefs(const char* section, plat::WindowPlacement& placement)
     const int maximized = LoadIntPreference(section, "Maximized", 0);
 
     const plat::ScreenMetrics screen = plat::currentScreenMetrics();
+    const plat::WindowPlacement::Rect area = workAreaOf({x, y, x + width, y + height}, workAreas, screen);
     int result = 1;
     if (width == 0 || height == 0) {
-        width = screen.workAreaWidth;
-        height = screen.workAreaHeight;
+        width = area.width();
+        height = area.height();
         result = 0;
     }
+    width = std::min(width, area.width());
+    height = std::min(height, area.height());
+    const int left = std::clamp(x, area.left, area.right - width);
+    const int top = std::clamp(y, area.top, area.bottom - height);
 
-    placement.normalPosition = {x, y, x + width, y + height};
+    placement.normalPosition = {left, top, left + width, top + height};
     placement.flags = 0;
     if (iconic) {
         placement.show = plat::WindowPlacement::Show::minimized;
@@ -201,6 +240,11 @@ int LoadWindowPrefs(const char* section, plat::WindowPlacement& placement)
     placement.minPosition = {0, 0};
     placement.maxPosition = {-screen.borderWidth, -screen.borderHeight};
     return result;
+}
+
+int LoadWindowPrefs(const char* section, plat::WindowPlacement& placement)
+{
+    return LoadWindowPrefs(section, placement, {});
 }
 
 void SaveWindowPrefs(const char* section, const plat::WindowPlacement& placement)

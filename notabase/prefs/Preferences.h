@@ -5,6 +5,7 @@
 #include "platform/core/FontDescription.h"
 #include "platform/core/WindowPlacement.h"
 
+#include <span>
 #include <string>
 
 // The one way every library reads and writes a setting: a named value in a named section of
@@ -41,8 +42,13 @@ NOTABASE_API int SaveFontPreference(const char* section, const char* name, const
 
 // A window placement is kept as the values "x", "y", "Width", "Height", "Iconic" and
 // "Maximized" of its section. Loading returns 1 when a size was stored and 0 when the work
-// area of the screen stood in for it. Stored positions are held to kScreenCoordinateLimit in
-// either sign and sizes to 0..kScreenCoordinateLimit (a size of 0 is none stored), so the
-// edges worked out from them never overflow.
+// area stood in for it. The stored window is held to a work area (of the screens' work areas,
+// the one it overlaps most, else the first, which is the primary screen's): its size to the
+// area's size (a size of 0 or less is none stored) and its position so that it lies inside
+// the area, so a hostile profile can neither make a window larger than the screen nor put it
+// out of reach.
+NOTABASE_API int LoadWindowPrefs(const char* section, plat::WindowPlacement& placement,
+                                 std::span<const plat::WindowPlacement::Rect> workAreas);
+// The same with the work area of currentScreenMetrics() at the origin.
 NOTABASE_API int LoadWindowPrefs(const char* section, plat::WindowPlacement& placement);
 NOTABASE_API void SaveWindowPrefs(const char* section, const plat::WindowPlacement& placement);

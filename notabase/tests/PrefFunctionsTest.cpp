@@ -201,6 +201,42 @@ TEST_F(PrefFunctionsTest, WindowPlacementWithoutValuesUsesTheWorkArea)
     EXPECT_EQ(placement.maxPosition, (plat::WindowPlacement::Point{-4, -5}));
 }
 
+// With several screens a window is held to the work area it overlaps most (the first, the
+// primary screen's, when it overlaps none), whose origin need not be the screen's corner.
+TEST_F(PrefFunctionsTest, AWindowIsHeldToTheWorkAreaOfItsScreen)
+{
+    using Rect = plat::WindowPlacement::Rect;
+    const Rect areas[] = {{0, 27, 1920, 1080}, {1920, 0, 3200, 1024}};
+    struct Case {
+        int x, y, width, height;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {100, 100, 800, 600, {100, 100, 900, 700}},
+        {2000, 100, 800, 600, {2000, 100, 2800, 700}},
+        {3000, 100, 800, 600, {2400, 100, 3200, 700}},
+        {1800, 0, 600, 400, {1920, 0, 2520, 400}},
+        {0, 0, 800, 600, {0, 27, 800, 627}},
+        {2147483647, 2147483647, 2147483647, 2147483647, {0, 27, 1920, 1080}},
+        {-2147483647 - 1, 5, 300, 300, {0, 27, 300, 327}},
+        {2100, -50, 5000, 5000, {1920, 0, 3200, 1024}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        SaveIntPreference("Main", "x", c.x);
+        SaveIntPreference("Main", "y", c.y);
+        SaveIntPreference("Main", "Width", c.width);
+        SaveIntPreference("Main", "Height", c.height);
+        plat::WindowPlacement placement;
+        EXPECT_EQ(LoadWindowPrefs("Main", placement, areas), 1);
+        EXPECT_EQ(placement.normalPosition, c.expected);
+    }
+    plat::Profile::instance().removeSection("Main");
+    plat::WindowPlacement none;
+    EXPECT_EQ(LoadWindowPrefs("Main", none, areas), 0);
+    EXPECT_EQ(none.normalPosition, areas[0]) << "nothing stored: the primary work area";
+}
+
 TEST_F(PrefFunctionsTest, WindowPlacementsRoundTrip)
 {
     using Show = plat::WindowPlacement::Show;
@@ -249,19 +285,21 @@ TEST_F(PrefFunctionsTest, HostileStoredValuesAreHeldToTheirRange)
     }
     EXPECT_EQ(LoadIntPreference("Settings", "Missing", 99, -5, 5), 99);
 
-    // Window placements: the edges are worked out without overflow and stay on the screen's
-    // coordinates; a size that is not positive counts as none stored.
+    // Window placements are held to the work area (1600 x 1000): no larger than it, and inside
+    // it; a size that is not positive counts as none stored.
     struct WindowCase {
         int x, y, width, height;
         int stored;
         plat::WindowPlacement::Rect expected;
     };
     const WindowCase windows[] = {
-        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1, {limit, limit, 2 * limit, 2 * limit}},
-        {INT_MIN, INT_MIN, 800, 600, 1, {-limit, -limit, -limit + 800, -limit + 600}},
-        {2147483000, 10, 1000, 700, 1, {limit, 10, limit + 1000, 710}},
-        {10, 20, INT_MIN, 600, 0, {10, 20, 1610, 1020}},
-        {10, 20, -800, -600, 0, {10, 20, 1610, 1020}},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1, {0, 0, 1600, 1000}},
+        {INT_MIN, INT_MIN, 800, 600, 1, {0, 0, 800, 600}},
+        {2147483000, 10, 1000, 700, 1, {600, 10, 1600, 710}},
+        {limit, -limit, 300, 200, 1, {1300, 0, 1600, 200}},
+        {10, 20, INT_MIN, 600, 0, {0, 0, 1600, 1000}},
+        {10, 20, -800, -600, 0, {0, 0, 1600, 1000}},
+        {100, 50, 640, 480, 1, {100, 50, 740, 530}},
     };
     for (const WindowCase& c : windows) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.width));

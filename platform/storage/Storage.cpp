@@ -463,14 +463,17 @@ bool Storage::isStorageFile(const std::string& path)
     return hasSignature(std::span<const uint8_t>(head, static_cast<size_t>(n)));
 }
 
-std::unique_ptr<Storage> Storage::open(const std::string& path)
+std::unique_ptr<Storage> Storage::open(const std::string& path, Access access)
 {
     std::unique_ptr<Storage> storage(new Storage);
     storage->m_path = path;
 
     const bool compound = isStorageFile(path);
     int fd = -1;
-    if (compound) {
+    if (access == Access::readOnly) {
+        fd = openRegular(path, O_RDONLY);
+        storage->m_access = Access::readOnly;
+    } else if (compound) {
         // Read-write and exclusive; else read-only beside other readers.
         try {
             Fd rw(openRegular(path, O_RDWR));

@@ -21,9 +21,11 @@ namespace plat {
 // A compound file: a root storage holding named streams, in the structured-storage format
 // that libgsf reads and writes.
 //
-// Opening holds the file for as long as the Storage lives: read-write and exclusive when it
-// can, else read-only and shared with other readers (a second read-write opener is refused
-// with StorageError(locked)). A file that is not a compound file opens "converted": it shows
+// Opening for editing holds the file for as long as the Storage lives: read-write and
+// exclusive when it can, else read-only and shared with other readers (a second editor is
+// refused with StorageError(locked)). Opening only to read (a template a new document is made
+// from) takes no lock at all, so any number of readers and an editor go side by side: a file
+// is only ever replaced whole by a rename, so what a reader holds stays whole. A file that is not a compound file opens "converted": it shows
 // as one stream "Contents" holding the file's bytes, and nothing is ever written to it.
 //
 // Nothing read is trusted: the file is bounded in size, libgsf's directory is checked
@@ -68,8 +70,9 @@ public:
     // Whether the file begins with the compound-file signature. Throws StorageError when the
     // file cannot be read or is not a regular file.
     static bool isStorageFile(const std::string& path);
-    // Opens and locks a file as described above. Throws StorageError.
-    static std::unique_ptr<Storage> open(const std::string& path);
+    // Opens a file as described above: for editing (readWrite, locked) or only to read
+    // (readOnly, no lock). Throws StorageError.
+    static std::unique_ptr<Storage> open(const std::string& path, Access access = Access::readWrite);
 
     const std::string& path() const { return m_path; }
     // The file held, as it is now.

@@ -190,6 +190,28 @@ TEST_F(StorageTest, ASecondOpenerOfAnOpenDocumentIsRefusedAsLocked)
     EXPECT_NO_THROW(Storage::open(path));
 }
 
+// Readers hold no lock: they open beside each other and beside the one editor, whichever came
+// first, and the editor still keeps a second editor out.
+TEST_F(StorageTest, ReadersOpenBesideEachOtherAndTheEditorWhoStillKeepsOutASecondEditor)
+{
+    const std::string path = file("Piano.kvt");
+    Storage::write(path, {{"Contents", pattern(300, 7)}});
+    auto firstReader = Storage::open(path, Storage::Access::readOnly);
+    auto secondReader = Storage::open(path, Storage::Access::readOnly);
+    EXPECT_EQ(firstReader->access(), Storage::Access::readOnly);
+    auto editor = Storage::open(path);
+    EXPECT_EQ(editor->access(), Storage::Access::readWrite) << "readers do not stand in the editor's way";
+    auto lateReader = Storage::open(path, Storage::Access::readOnly);
+    for (const Storage* reader : {firstReader.get(), secondReader.get(), lateReader.get()})
+        EXPECT_EQ(reader->readStream("Contents"), pattern(300, 7));
+    try {
+        Storage::open(path);
+        FAIL() << "a second editor opened the file";
+    } catch (const StorageError& e) {
+        EXPECT_EQ(e.cause(), StorageError::Cause::locked);
+    }
+}
+
 TEST_F(StorageTest, AReadOnlyDocumentOpensForReadingAndIsNotReplaced)
 {
     if (::geteuid() == 0)

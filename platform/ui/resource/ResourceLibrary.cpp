@@ -2,22 +2,36 @@
 
 #include "platform/core/Paths.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace plat::ui {
 
-std::string ResourceLibrary::fileFor(std::string_view name)
+namespace {
+
+// Whether name can name a module: no path and no file name of any kind.
+bool isModuleName(std::string_view name)
 {
-    const std::string slashed = paths::withSlashes(name);
-    if (slashed.find('/') == std::string::npos) {
-        const std::string beside = paths::join(paths::programFolder(), "lib" + slashed + ".so");
-        std::error_code error;
-        return std::filesystem::is_regular_file(beside, error) ? beside : "lib" + slashed + ".so";
-    }
-    std::string path = paths::join(paths::programFolder(), slashed);
-    if (slashed.find('.') == std::string::npos)
-        path += ".so";
-    return path;
+    constexpr size_t kLongest = 64;
+    if (name.empty() || name.size() > kLongest)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+}  // namespace
+
+std::optional<std::string> ResourceLibrary::fileFor(std::string_view name)
+{
+    const std::string folder = paths::programFolder();
+    if (!isModuleName(name) || folder.empty())
+        return std::nullopt;
+    std::string beside = paths::join(folder, "lib" + std::string(name) + ".so");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(beside, error))
+        return std::nullopt;
+    return beside;
 }
 
 std::string ResourceLibrary::moduleOf(std::string_view file)
@@ -38,11 +52,15 @@ ResourceLibrary::~ResourceLibrary()
 bool ResourceLibrary::load(std::string_view name)
 {
     release();
-    const std::string file = fileFor(name);
-    if (!m_library.load(file))
+    const std::optional<std::string> file = fileFor(name);
+    if (!file) {
+        m_error = "\"" + std::string(name) + "\" is not a library beside the program";
+        return false;
+    }
+    if (!m_library.load(*file))
         return false;
     m_previous = Resources::currentModule();
-    m_switch.emplace(moduleOf(file));
+    m_switch.emplace(moduleOf(*file));
     return true;
 }
 
@@ -51,6 +69,7 @@ void ResourceLibrary::release()
     m_switch.reset();
     m_library.unload();
     m_previous.clear();
+    m_error.clear();
 }
 
 }  // namespace plat::ui

@@ -18,11 +18,11 @@ namespace plat::ui {
 // "Knobset").
 class PLATUI_API ResourceLibrary {
 public:
-    // The file to load for name: a name without a separator is a module name, looked for
-    // beside the program as "lib<name>.so" (left to the system's search when it is not
-    // there); a name with a separator ("/" or "\") is a path below the program's folder,
-    // with ".so" added when it has no dot.
-    static std::string fileFor(std::string_view name);
+    // The file to load for a module name (1 to 64 letters, digits, "_" and "-"):
+    // "lib<name>.so" beside the program, when it is there. Nothing for any other name (a path,
+    // a file name) and nothing left to the system's search: a value from the settings never
+    // loads a library from elsewhere.
+    static std::optional<std::string> fileFor(std::string_view name);
     // The module name of a library file.
     static std::string moduleOf(std::string_view file);
 
@@ -31,14 +31,14 @@ public:
     ResourceLibrary(const ResourceLibrary&) = delete;
     ResourceLibrary& operator=(const ResourceLibrary&) = delete;
 
-    // Loads the library and switches to its module; on failure nothing changes and error()
-    // tells why. A library already held is released first.
+    // Loads the module's library (see fileFor) and switches to its module; on failure nothing
+    // changes and error() tells why. A library already held is released first.
     bool load(std::string_view name);
     // Switches back and unloads.
     void release();
 
     bool isLoaded() const { return m_library.isLoaded(); }
-    const std::string& error() const { return m_library.error(); }
+    const std::string& error() const { return m_error.empty() ? m_library.error() : m_error; }
     // The module that was current before load().
     const std::string& previousModule() const { return m_previous; }
 
@@ -46,6 +46,8 @@ private:
     Library m_library;
     std::optional<Resources::ModuleSwitch> m_switch;
     std::string m_previous;
+    // Why a name was refused before any library was tried.
+    std::string m_error;
 };
 
 }  // namespace plat::ui

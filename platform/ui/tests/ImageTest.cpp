@@ -127,12 +127,15 @@ TEST(ResourceLibraryTest, NamesBecomeFilesAndModules)
 {
     EXPECT_EQ(ResourceLibrary::moduleOf("/opt/quavix/libKnobset.so"), "Knobset");
     EXPECT_EQ(ResourceLibrary::moduleOf("PlugIns\\Backdrape.so"), "Backdrape");
-    // A bare name not beside the program is left to the system's search.
-    EXPECT_EQ(ResourceLibrary::fileFor("NoSuchModule"), "libNoSuchModule.so");
-    // A path below the program's folder gets the library suffix when it has no dot.
+    // A module is a library beside the program, named without a path; nothing else is left
+    // to the system's search or looked for anywhere else.
     const std::string folder = paths::programFolder();
-    EXPECT_EQ(ResourceLibrary::fileFor("PlugIns\\Backdrape"), folder + "/PlugIns/Backdrape.so");
-    EXPECT_EQ(ResourceLibrary::fileFor("PlugIns/Backdrape.bin"), folder + "/PlugIns/Backdrape.bin");
+    EXPECT_EQ(ResourceLibrary::fileFor("platui"), folder + "/libplatui.so");
+    for (const char* refused : {"NoSuchModule", "PlugIns\\Backdrape", "PlugIns/Backdrape.bin", "../bin/platui",
+                                "/usr/lib/libc.so", "platui.so", "libplatui.so", "", " platui", "plat ui",
+                                "c", "m", "dl"})
+        EXPECT_FALSE(ResourceLibrary::fileFor(refused)) << refused;
+    EXPECT_FALSE(ResourceLibrary::fileFor(std::string(65, 'a')));
 
     ResourceLibrary missing;
     const std::string before = Resources::currentModule();

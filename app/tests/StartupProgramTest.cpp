@@ -1,0 +1,195 @@
+// The installed program started as a process of its own in a virtual display, over what lies
+// on the disk at start-up: a crash report that may or may not be of this profile's last run,
+// and settings that name a library out of the program's folder. Skipped where Xvfb is not
+// installed.
+
+#include "app/tests/InstalledProgram.h"
+#include "app/tests/VirtualDisplay.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#ifndef QUAVIX_BIN
+#define QUAVIX_BIN "."
+#endif
+#ifndef QUAVIX_TEST_PLUGINS
+#define QUAVIX_TEST_PLUGINS "PlugIns"
+#endif
+#ifndef QUAVIX_MARK_ON_LOAD
+#define QUAVIX_MARK_ON_LOAD "libMarkOnLoad.so"
+#endif
+#ifndef QUAVIX_APP_FIXTURES
+#define QUAVIX_APP_FIXTURES "fixtures"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartupProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!VirtualDisplay::Installed())
+            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
+        // The program lies four folders below base, so that "../../../../" from its folder
+        // leads to base and never out of the test's own folder.
+        char base[] = "/tmp/quavix-startup-XXXXXX";
+        ASSERT_NE(::mkdtemp(base), nullptr);
+        m_base = base;
+        fs::create_directories(m_base / "opt" / "quavix");
+        ASSERT_TRUE(m_installed.Create((m_base / "opt" / "quavix" / "user-XXXXXX").c_str()));
+        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
+
+        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        ::setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
+        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
+    }
+
+    void TearDown() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        if (!m_base.empty()) {
+            ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
+            std::error_code ignored;
+            fs::remove_all(m_base, ignored);
+        }
+    }
+
+    // Starts the installed program without arguments; its output so far is forgotten.
+    void Start(const QProcessEnvironment& extra = {})
+    {
+        m_output.clear();
+        ASSERT_TRUE(m_installed.Start(m_process, m_display, {}, extra));
+    }
+
+    // Waits (at most 20 s) until the program printed text.
+    bool WaitForOutput(const std::string& text)
+    {
+        return InstalledProgram::WaitForOutput(m_process, text, m_output, 20000);
+    }
+
+    // Ends the program as a crash or a power cut would: at once, with nothing of its own run.
+    void Kill()
+    {
+        m_process.kill();
+        ASSERT_TRUE(m_process.waitForFinished(10000));
+        ASSERT_EQ(m_process.exitStatus(), QProcess::CrashExit);
+    }
+
+    // The start-up goes on to its end: a notice would hold it until answered.
+    void ExpectNoNotice()
+    {
+        ASSERT_TRUE(WaitForOutput("CMainApp::InitComponents -- One moment please...")) << m_output;
+        EXPECT_EQ(m_output.find("CMainApp::OfferBugReport -- told"), std::string::npos) << m_output;
+    }
+
+    // The user is told of report, and the start-up waits for the answer.
+    void ExpectNotice(const fs::path& report)
+    {
+        ASSERT_TRUE(WaitForOutput("CMainApp::OfferBugReport -- told of " + report.string())) << m_output;
+        EXPECT_FALSE(InstalledProgram::WaitForOutput(m_process, "Loading Components...", m_output, 1500)) << m_output;
+        EXPECT_EQ(m_process.state(), QProcess::Running);
+    }
+
+    static void Append(const fs::path& file, const std::string& text)
+    {
+        std::ofstream(file, std::ios::app) << text;
+    }
+
+    fs::path m_base;
+    InstalledProgram m_installed;
+    const fs::path& m_dir = m_installed.Dir();
+    VirtualDisplay m_display;
+    std::string m_previousRuntime;
+    std::string m_output;
+    QProcess m_process;
+};
+
+// The report beside the program is shared by every user and session that runs it: the user is
+// told of it only when this profile's last run did not end and the report came after that run
+// began.
+TEST_F(StartupProgramTest, TheCrashNoticeIsAboutThisProfilesOwnLastRun)
+{
+    const fs::path report = m_dir / "prog" / "BugReport";
+    Append(report, "a report of some other user's run\n");
+
+    // A fresh profile has no last run.
+    Start();
+    ExpectNoNotice();
+    Kill();
+
+    // That run did not end, and a report came after it began.
+    Append(report, "a report of that run\n");
+    Start();
+    ExpectNotice(report);
+    // Killed while the notice shows: this run did not end either.
+    Kill();
+
+    // A report from before that run began is not of it.
+    fs::last_write_time(report, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    Start();
+    ExpectNoNotice();
+
+    // A run that ends as the user ends it leaves no notice for a report written after it.
+    ASSERT_TRUE(WaitForOutput("main -- a request to end is heard: 1")) << m_output;
+    m_process.terminate();
+    ASSERT_TRUE(m_process.waitForFinished(20000));
+    m_output += m_process.readAll().toStdString();
+    ASSERT_EQ(m_process.exitStatus(), QProcess::NormalExit) << m_output;
+    Append(report, "a report of a later run of another user\n");
+    Start();
+    ExpectNoNotice();
+}
+
+// A settings value that names a library by a path out of the program's folder loads nothing:
+// the library there, which would leave a mark when loaded, is never loaded.
+TEST_F(StartupProgramTest, ABackgroundLibraryNamedByAPathIsNeverLoaded)
+{
+    const fs::path evil = m_base / "elsewhere" / "evil.so";
+    fs::create_directories(evil.parent_path());
+    fs::copy_file(QUAVIX_MARK_ON_LOAD, evil);
+    ASSERT_EQ(fs::weakly_canonical(m_dir / "prog" / "../../../../elsewhere/evil.so"), fs::weakly_canonical(evil));
+    // The library does leave its mark when something loads it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("QUAVIX_TEST_MARK", (m_base / "probe").c_str(), 1);
+        ::_exit(::dlopen(evil.c_str(), RTLD_NOW) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(fs::exists(m_base / "probe")) << "the library leaves no mark";
+
+    fs::copy_file(fs::path(QUAVIX_APP_FIXTURES) / "background-module-elsewhere.conf",
+                  m_dir / "config" / "Tarnwick" / "Quavix.conf", fs::copy_options::overwrite_existing);
+    QProcessEnvironment mark;
+    mark.insert("QUAVIX_TEST_MARK", QString::fromStdString((m_base / "mark").string()));
+    Start(mark);
+    ASSERT_TRUE(WaitForOutput("CMainApp::InitComponents -- One moment please...")) << m_output;
+    // The background is loaded when the frame first paints.
+    const std::string refused = "CClientWnd::LoadPicture -- refused the background module ../../../../elsewhere/evil.so";
+    for (int wait = 0; wait < 100 && !fs::exists(m_base / "mark") && m_output.find(refused) == std::string::npos; ++wait)
+        InstalledProgram::WaitForOutput(m_process, refused, m_output, 100);
+    const std::string maps = InstalledProgram::ReadFile("/proc/" + std::to_string(m_process.processId()) + "/maps");
+    ASSERT_NE(maps.find("Quavix"), std::string::npos) << "the program's own map";
+    EXPECT_EQ(maps.find("evil.so"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_base / "mark"));
+    EXPECT_NE(m_output.find(refused), std::string::npos) << m_output;
+}
+
+}  // namespace
