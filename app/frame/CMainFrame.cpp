@@ -145,6 +145,21 @@ std::optional<uint64_t> contentsHash(MCOpusDoc& doc)
     return hash;
 }
 
+// Tells the user of the documents whose recovery copy could not be written (a line each), if any.
+void tellCopiesFailed(const std::string& failures)
+{
+    if (failures.empty())
+        return;
+    plat::UserPrompt::Message message;
+    message.caption = DocumentStrings::applicationName();
+    message.text = plat::format("Automatic save could not keep a copy of:\n\n%s\nUntil these documents are "
+                                "saved, their changes are lost if %s ends unexpectedly.",
+                                failures.c_str(), DocumentStrings::applicationName().c_str());
+    message.icon = plat::UserPrompt::Icon::warning;
+    message.buttons = plat::UserPrompt::Buttons::ok;
+    plat::UserPrompt::ask(message);
+}
+
 bool exists(const std::string& path)
 {
     std::error_code error;
@@ -538,7 +553,7 @@ void CMainFrame::OnActivateApp(bool active)
     // warning that brings the program back finds it set up as active.
     CWavegate* wavegate = CWavegate::GetWavegate();
     if (!active && LoadIntPreference(kSaveSection, "AutoSave", 1) && !(wavegate && wavegate->IsActive()))
-        WriteRecoveryCopies(true);
+        tellCopiesFailed(WriteRecoveryCopies(true));
 }
 
 // ---- Devices, timers and auto-save ------------------------------------------------------
@@ -600,11 +615,12 @@ void CMainFrame::OnAutoSave()
         return;
     }
     SetAutoSaveTimer(0);
-    WriteRecoveryCopies(false);
+    const std::string failures = WriteRecoveryCopies(false);
     SetAutoSaveTimer(1);
+    tellCopiesFailed(failures);
 }
 
-void CMainFrame::WriteRecoveryCopies(bool changedOnly)
+std::string CMainFrame::WriteRecoveryCopies(bool changedOnly)
 {
     const bool saveNew = LoadIntPreference(kSaveSection, "AutoSaveNew", 0) != 0;
     const std::vector<MCOpusDoc*> docs = m_template.GetDocuments();
@@ -646,16 +662,7 @@ void CMainFrame::WriteRecoveryCopies(bool changedOnly)
         }
         MCProgressEnd();
     }
-    if (!failures.empty()) {
-        plat::UserPrompt::Message message;
-        message.caption = DocumentStrings::applicationName();
-        message.text = plat::format("Automatic save could not keep a copy of:\n\n%s\nUntil these documents are "
-                                    "saved, their changes are lost if %s ends unexpectedly.",
-                                    failures.c_str(), DocumentStrings::applicationName().c_str());
-        message.icon = plat::UserPrompt::Icon::warning;
-        message.buttons = plat::UserPrompt::Buttons::ok;
-        plat::UserPrompt::ask(message);
-    }
+    return failures;
 }
 
 void CMainFrame::OpenAutoTemplate()

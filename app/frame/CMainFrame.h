@@ -156,8 +156,9 @@ private:
     void ApplyWithoutPerformance(SCBase* state);
     void DeviceReleaseCheck();
     // Writes the recovery copies of the modified documents, with changedOnly only of those
-    // changed since their last copy, and tells the user once of each that could not be kept.
-    void WriteRecoveryCopies(bool changedOnly);
+    // changed since their last copy; a line for each document whose copy failed and that the
+    // user was not told of yet.
+    std::string WriteRecoveryCopies(bool changedOnly);
     bool AnyToolBarVisible() const;
     static Hooks& hooks();
     static std::array<ToolWindowMaker, 3>& toolWindowMakers();
