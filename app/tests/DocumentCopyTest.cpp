@@ -167,6 +167,15 @@ TEST_F(DocumentCopyTest, GoingToTheBackgroundCopiesOnlyWhatChangedSinceTheLastCo
     m_frame->OnActivateApp(false);
     EXPECT_EQ(SpeedOfFile(backup), 0.75f);
 
+    // With auto-save off, nothing is copied.
+    m_frame->OnActivateApp(true);
+    SaveIntPreference("Settings\\Save", "AutoSave", 0);
+    doc->GetSequence()->SetUserSpeed(0.125f);
+    copied = plat::FileIdentity::of(backup);
+    m_frame->OnActivateApp(false);
+    EXPECT_EQ(plat::FileIdentity::of(backup), copied);
+    SaveIntPreference("Settings\\Save", "AutoSave", 1);
+
     // A document saved has nothing to copy.
     m_frame->OnActivateApp(true);
     ASSERT_EQ(doc->DoSave(File("song.kvd"), 1), 1);
