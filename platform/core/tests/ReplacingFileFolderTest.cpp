@@ -52,8 +52,8 @@ protected:
     fs::path m_dir;
 };
 
-// A child process that replaces target, writing at most limit bytes into any file before the
-// system kills it (SIGXFSZ), as a kill in the middle of the write would.
+// Runs write in a child process that the system kills (SIGXFSZ) once it writes past limit bytes
+// into any file: a kill in the middle of the write.
 void killedWhileWriting(const std::function<void()>& write, rlim_t limit)
 {
     const pid_t child = ::fork();
