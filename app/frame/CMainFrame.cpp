@@ -49,6 +49,8 @@
 #include "notabase/states/SCMode.h"
 #include "notabase/states/SCPrefs.h"
 #include "notabase/states/SCSelection.h"
+#include "platform/core/Archive.h"
+#include "platform/core/ByteStream.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Profile.h"
@@ -82,6 +84,7 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -98,6 +101,64 @@ constexpr const char* kToolWindowNames[3] = {"Music Palette", "Mixer", "Inspecto
 bool changesNoCommand(int code)
 {
     return code == 1900 || code == 1902 || code == SCMaster::codeTempoDisplay;
+}
+
+// A stream that keeps only a hash (FNV-1a, 64 bits) of what is written into it.
+class HashingStream final : public plat::ByteStream {
+public:
+    size_t read(void*, size_t) override { return 0; }
+    void write(const void* data, size_t size) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            m_hash = (m_hash ^ bytes[i]) * 0x100000001b3ull;
+    }
+    std::optional<uint64_t> remaining() const override { return 0; }
+    uint64_t hash() const { return m_hash; }
+
+private:
+    uint64_t m_hash = 0xcbf29ce484222325ull;
+};
+
+// A hash of what a recovery copy of doc holds: the document as it stands, written natively;
+// nothing when it cannot be written.
+std::optional<uint64_t> contentsHash(MCOpusDoc& doc)
+{
+    if (!doc.GetBaseEvent())
+        return std::nullopt;
+    MCOpusHeader* header = doc.GetHeader();
+    const int format = header->GetFormat();
+    const int version = header->GetVersion();
+    header->SetFormat(MCOpusHeader::formatNative);
+    std::optional<uint64_t> hash;
+    try {
+        HashingStream stream;
+        plat::Archive archive(stream, plat::Archive::Mode::store);
+        archive.setContext(&doc);
+        doc.Serialize(archive);
+        archive.flush();
+        hash = stream.hash();
+    } catch (const std::exception& e) {
+        plat::trace("the contents of %s cannot be written: %s", doc.GetTitle().c_str(), e.what());
+    }
+    header->SetFormat(format);
+    header->SetVersion(version);
+    return hash;
+}
+
+// Tells the user of the documents whose recovery copy could not be written (a line each), if any.
+void tellCopiesFailed(const std::string& failures)
+{
+    if (failures.empty())
+        return;
+    plat::UserPrompt::Message message;
+    message.caption = DocumentStrings::applicationName();
+    message.text = plat::format("Automatic save could not keep a copy of:\n\n%s\nUntil these documents are "
+                                "saved, their changes are lost if %s ends unexpectedly.",
+                                failures.c_str(), DocumentStrings::applicationName().c_str());
+    message.icon = plat::UserPrompt::Icon::warning;
+    message.buttons = plat::UserPrompt::Buttons::ok;
+    plat::UserPrompt::ask(message);
 }
 
 bool exists(const std::string& path)
@@ -499,6 +560,12 @@ void CMainFrame::OnActivateApp(bool active)
         return;
     SetAutoSaveTimer(active ? 1 : 0);
     EnableMediaDevices(active ? 1 : 0);
+    // The timer does not run in the background: what changed since the last copy is copied
+    // as the program goes there, unless auto-save is off or the transport plays. Last, so a
+    // warning that brings the program back finds it set up as active.
+    CWavegate* wavegate = CWavegate::GetWavegate();
+    if (!active && LoadIntPreference(kSaveSection, "AutoSave", 1) && !(wavegate && wavegate->IsActive()))
+        tellCopiesFailed(WriteRecoveryCopies(true));
 }
 
 // ---- Devices, timers and auto-save ------------------------------------------------------
@@ -560,12 +627,33 @@ void CMainFrame::OnAutoSave()
         return;
     }
     SetAutoSaveTimer(0);
+    const std::string failures = WriteRecoveryCopies(false);
+    SetAutoSaveTimer(1);
+    tellCopiesFailed(failures);
+}
+
+std::string CMainFrame::WriteRecoveryCopies(bool changedOnly)
+{
     const bool saveNew = LoadIntPreference(kSaveSection, "AutoSaveNew", 0) != 0;
     const std::vector<MCOpusDoc*> docs = m_template.GetDocuments();
+    // Closed documents are forgotten: another may come at the same address.
+    std::erase_if(m_copiesWritten, [&docs](const auto& entry) {
+        return std::find(docs.begin(), docs.end(), entry.first) == docs.end();
+    });
     std::string failures;
     if (!docs.empty()) {
         MCProgressBegin(AppStrings::text(AppStrings::autosaving), 0, static_cast<int>(docs.size()));
         for (MCOpusDoc* doc : docs) {
+            const std::optional<uint64_t> contents = doc->IsModified() ? contentsHash(*doc) : std::nullopt;
+            if (changedOnly && contents) {
+                const auto last = m_copiesWritten.find(doc);
+                if (last != m_copiesWritten.end() && last->second.contents == *contents &&
+                    last->second.path == doc->GetBackupPath() &&
+                    last->second.file == plat::FileIdentity::of(last->second.path)) {
+                    MCProgressStep();
+                    continue;
+                }
+            }
             // An untitled document is kept in a folder of its own, never by asking for a name
             // from a timer; so is a titled one that has no backup beside its file.
             std::string error;
@@ -573,6 +661,10 @@ void CMainFrame::OnAutoSave()
                 MCRecovery::SaveCopy(*doc, saveNew || !doc->GetPathName().empty(), &error);
             if (saved == MCRecovery::Saved::written) {
                 doc->SetBackupFailureTold(0);
+                if (contents)
+                    m_copiesWritten[doc] = {*contents, doc->GetBackupPath(), plat::FileIdentity::of(doc->GetBackupPath())};
+                else
+                    m_copiesWritten.erase(doc);
             } else if (saved == MCRecovery::Saved::failed && !doc->GetBackupFailureTold()) {
                 // Said once, until an auto-save of the document works again.
                 doc->SetBackupFailureTold(1);
@@ -582,17 +674,7 @@ void CMainFrame::OnAutoSave()
         }
         MCProgressEnd();
     }
-    SetAutoSaveTimer(1);
-    if (!failures.empty()) {
-        plat::UserPrompt::Message message;
-        message.caption = DocumentStrings::applicationName();
-        message.text = plat::format("Automatic save could not keep a copy of:\n\n%s\nUntil these documents are "
-                                    "saved, their changes are lost if %s ends unexpectedly.",
-                                    failures.c_str(), DocumentStrings::applicationName().c_str());
-        message.icon = plat::UserPrompt::Icon::warning;
-        message.buttons = plat::UserPrompt::Buttons::ok;
-        plat::UserPrompt::ask(message);
-    }
+    return failures;
 }
 
 void CMainFrame::OpenAutoTemplate()
@@ -682,30 +764,17 @@ void CMainFrame::SaveAsTemplate()
     std::error_code error;
     if (exists(path))
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
-    const std::string previous = doc->GetPathName();
-    const int format = doc->GetHeader()->GetFormat();
-    // The template is a copy: changes the document's own file does not hold yet are still
-    // unsaved, and closing the document must still ask about them.
-    const int modified = doc->IsModified();
-    doc->GetHeader()->SetFormat(MCOpusHeader::formatNative);
-    const int saved = doc->OnSaveDocument(path);
-    doc->GetHeader()->SetFormat(format);
-    doc->SetModifiedFlag(modified);
-    // Saving left the document holding the template's file (and its backup beside it): it
-    // goes back to its own, so neither a later save nor the auto-save touches the template.
-    if (saved) {
-        doc->ReleaseRootStorage();
-        doc->DeleteBackupFile();
-        if (!previous.empty()) {
-            try {
-                doc->CreateRootStorage(previous);
-            } catch (const std::exception& error) {
-                plat::trace("CMainFrame::SaveAsTemplate -- %s stays closed: %s", previous.c_str(), error.what());
-            }
-        }
+    // The template is a copy: the document keeps its file, its backup, its recovery copy and
+    // its unsaved changes as they were.
+    std::string failure;
+    if (!doc->WriteCopy(path, &failure)) {
+        plat::UserPrompt::Message message;
+        message.caption = DocumentStrings::applicationName();
+        message.text = failure;
+        message.icon = plat::UserPrompt::Icon::warning;
+        message.buttons = plat::UserPrompt::Buttons::ok;
+        plat::UserPrompt::ask(message);
     }
-    if (!previous.empty())
-        doc->SetPathName(previous, 0);
     if (exists(path))
         fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove, error);

@@ -3,6 +3,7 @@
 #include "app/core/CHotKeyTable.h"
 #include "app/core/CSilentPlaybackNotice.h"
 #include "interface/views/MCToolWnd.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/ui/command/CommandTarget.h"
 #include "platform/ui/timer/DisplayTick.h"
 
@@ -12,7 +13,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CClientWnd;
@@ -152,6 +155,10 @@ private:
     void CloseAllChildren();
     void ApplyWithoutPerformance(SCBase* state);
     void DeviceReleaseCheck();
+    // Writes the recovery copies of the modified documents, with changedOnly only of those
+    // changed since their last copy; a line for each document whose copy failed and that the
+    // user was not told of yet.
+    std::string WriteRecoveryCopies(bool changedOnly);
     bool AnyToolBarVisible() const;
     static Hooks& hooks();
     static std::array<ToolWindowMaker, 3>& toolWindowMakers();
@@ -179,6 +186,15 @@ private:
     // Bit 0 first activation done, bit 1 broadcasting a state, bit 2 auto-save pending.
     uint8_t m_flags = 0;
     bool m_appActive = true;
+    // What the last recovery copy written of each open document held (a hash of its contents)
+    // and the copy's file as written: a document that still holds that, with its copy as it
+    // was, has nothing new to copy.
+    struct CopyWritten {
+        uint64_t contents = 0;
+        std::string path;
+        std::optional<plat::FileIdentity> file;
+    };
+    std::map<const MCOpusDoc*, CopyWritten> m_copiesWritten;
     CSilentPlaybackNotice m_silentNotice;
     std::unique_ptr<MCPalette> m_palette;
     std::function<void(const std::string& path)> m_openFile;

@@ -36,6 +36,7 @@
 #include "platform/core/MessageLoop.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Profile.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
 #include "platform/core/UserPrompt.h"
@@ -339,6 +340,12 @@ bool CMainApp::InitInstance()
         SaveIntPreference(section, "TipNumber", dialog.GetTipNumber() + 1);
     };
     CMainFrame::SetHooks(hooks);
+    // Saves that never ended (the program killed in the middle, a save to a new name among
+    // them) left temporaries beside the files opened lately and among the recovery copies;
+    // those that another running copy still writes stay.
+    plat::ReplacingFile::removeStaleIn(MCRecovery::Folder());
+    for (const std::string& path : m_recentFiles.Items())
+        plat::ReplacingFile::removeStaleBeside(path);
     // What an earlier run could not save comes back before anything else opens (an empty
     // new document among them); so does what a crash left beside the files opened lately.
     const std::vector<MCOpusDoc*> recovered = MCRecovery::Offer(*m_template, m_recentFiles.Items());

@@ -435,12 +435,17 @@ void MCOpusDoc::CreateBackupFile(const std::string& path)
     if (!MCRecovery::MakeWayForBackup(backup, path))
         return;
     m_backupPath = backup;
-    std::error_code error;
-    namespace fs = std::filesystem;
-    if (!fs::copy_file(path, m_backupPath, fs::copy_options::overwrite_existing, error) || error) {
+    // The copy replaces the "~" file only once it is whole: cut short, it leaves the backup
+    // that was there, or none.
+    try {
+        plat::ReplacingFile::copy(path, m_backupPath);
+    } catch (const std::system_error& e) {
+        plat::trace("no backup of %s: %s", path.c_str(), e.what());
         DeleteBackupFile();
         return;
     }
+    std::error_code error;
+    namespace fs = std::filesystem;
     fs::permissions(m_backupPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
     if (error) {
         DeleteBackupFile();
@@ -852,6 +857,40 @@ int MCOpusDoc::SaveBackupFile(std::string* error)
     }
     // The write put a new file in place: that one is held now.
     m_backupHold = MCFileHold(m_backupPath);
+    return 1;
+}
+
+int MCOpusDoc::WriteCopy(const std::string& path, std::string* error)
+{
+    const auto refuse = [&](const std::string& text) {
+        if (error)
+            *error = text;
+        return 0;
+    };
+    if (!m_performance)
+        return refuse(plat::format("%s has no music to write.", m_title.c_str()));
+    const std::string target = OwnFileName(path);
+    for (const std::string* own : {&m_pathName, &m_backupPath}) {
+        std::error_code ignored;
+        if (!own->empty() && (target == OwnFileName(*own) || std::filesystem::equivalent(path, *own, ignored)))
+            return refuse(plat::format(DocumentStrings::text(DocumentStrings::alreadyOpen).c_str(), path.c_str()));
+    }
+    if (heldByAnother(*this, path))
+        return refuse(plat::format(DocumentStrings::text(DocumentStrings::alreadyOpen).c_str(), path.c_str()));
+    const int format = m_header.GetFormat();
+    const int version = m_header.GetVersion();
+    m_header.SetFormat(MCOpusHeader::formatNative);
+    try {
+        plat::Storage::write(path, "Contents", [this](plat::ByteStream& out) { WriteContents(out); },
+                             copyHook(writeProbe()));
+    } catch (const std::exception& e) {
+        m_header.SetFormat(format);
+        m_header.SetVersion(version);
+        plat::trace("no copy written into %s: %s", path.c_str(), e.what());
+        return refuse(CannotSaveText(path, e));
+    }
+    m_header.SetFormat(format);
+    m_header.SetVersion(version);
     return 1;
 }
 

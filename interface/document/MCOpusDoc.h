@@ -130,6 +130,12 @@ public:
     // The auto-save: writes the document as it stands into its backup file. When it fails,
     // error (when given) gets the reason in words for the user.
     int SaveBackupFile(std::string* error = nullptr);
+    // Writes the document as it stands, natively, into the file at path as a copy of it (a
+    // template): the file is replaced only once the copy is whole, and nothing the document
+    // holds changes (its file, name, backup, recovery copy and modified flag). The document's
+    // own file, its backup and the file of another open document are refused. When it fails,
+    // error (when given) gets the reason in words for the user.
+    int WriteCopy(const std::string& path, std::string* error = nullptr);
     // Tells the user why a load or save failed.
     void ReportSaveLoadException(const std::string& path, const std::exception& error, int saving);
     // The message for a file that cannot be read as a document: its name and the reason.

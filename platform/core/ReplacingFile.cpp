@@ -7,6 +7,7 @@
 #include <random>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,6 +26,8 @@ constexpr int kAttempts = 16;
 constexpr char kTag[] = ".quavix-";
 constexpr size_t kHashDigits = 16;
 constexpr size_t kRandomCharacters = 6;
+// How much of a file a copy reads at a time.
+constexpr size_t kCopyBlock = 1 << 20;
 
 std::string folderOf(const std::string& path)
 {
@@ -55,6 +58,28 @@ std::string namePrefix(const std::string& name)
     char digits[kHashDigits + 1];
     std::snprintf(digits, sizeof(digits), "%016llx", static_cast<unsigned long long>(hash));
     return std::string(kTag) + digits + "-";
+}
+
+// Whether name is a temporary's, made for any file: the tag, the hash's lower-case hex digits,
+// a dash and the random characters.
+bool isTemporaryName(const std::string& name)
+{
+    constexpr size_t tag = sizeof(kTag) - 1;
+    if (name.size() != tag + kHashDigits + 1 + kRandomCharacters || name.compare(0, tag, kTag) != 0 ||
+        name[tag + kHashDigits] != '-')
+        return false;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    for (size_t i = tag; i < tag + kHashDigits; ++i) {
+        if (!digit(name[i]) && (name[i] < 'a' || name[i] > 'f'))
+            return false;
+    }
+    for (size_t i = tag + kHashDigits + 1; i < name.size(); ++i) {
+        if (!digit(name[i]) && !lower(name[i]) && !upper(name[i]))
+            return false;
+    }
+    return true;
 }
 
 std::string randomCharacters()
@@ -210,8 +235,28 @@ void ReplacingFile::removeStale(const std::string& path)
     }
     if (nameOf(target).empty())
         return;
-    const std::string folderPath = folderOf(target);
     const std::string prefix = namePrefix(nameOf(target));
+    removeUnheld(folderOf(target), [&prefix](const std::string& name) {
+        return name.size() == prefix.size() + kRandomCharacters && name.compare(0, prefix.size(), prefix) == 0;
+    });
+}
+
+void ReplacingFile::removeStaleIn(const std::string& folder)
+{
+    removeUnheld(folder, [](const std::string& name) { return isTemporaryName(name); });
+}
+
+void ReplacingFile::removeStaleBeside(const std::string& path)
+{
+    try {
+        removeStaleIn(folderOf(finalTarget(path)));
+    } catch (const std::system_error&) {
+        // A chain of links without an end leads to no folder.
+    }
+}
+
+void ReplacingFile::removeUnheld(const std::string& folderPath, const std::function<bool(const std::string&)>& isTemporary)
+{
     const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return;
@@ -221,8 +266,7 @@ void ReplacingFile::removeStale(const std::string& path)
         return;
     }
     while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + kRandomCharacters || name.compare(0, prefix.size(), prefix) != 0)
+        if (!isTemporary(entry->d_name))
             continue;
         const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
@@ -237,6 +281,40 @@ void ReplacingFile::removeStale(const std::string& path)
         ::close(fd);
     }
     ::closedir(listing);
+}
+
+std::optional<FileIdentity> ReplacingFile::copy(const std::string& source, const std::string& path)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        throw failure(errno, "cannot read " + source);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
+    struct stat st {};
+    if (::fstat(in, &st) != 0)
+        throw failure(errno, "cannot read " + source);
+    if (!S_ISREG(st.st_mode))
+        throw failure(EINVAL, "cannot copy " + source + ": it is no regular file");
+    ReplacingFile file(path);
+    if (::fchmod(file.m_fd, st.st_mode & 07777) != 0)
+        throw failure(errno, "cannot write " + path);
+    std::vector<uint8_t> buffer(kCopyBlock);
+    uint64_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw failure(errno, "cannot read " + source);
+        }
+        if (n == 0)
+            break;
+        file.writeAt(offset, buffer.data(), static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
+    }
+    return file.commit();
 }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,8 +53,21 @@ public:
     static std::string temporaryPrefix(const std::string& path);
     // Removes the temporaries of the file at path that no writer holds any more.
     static void removeStale(const std::string& path);
+    // Removes every temporary in the folder that no writer holds any more, whatever file it
+    // was made for: a save to a new name that never ended left one named for a file that
+    // never came to be. Names that only look like a temporary's stay.
+    static void removeStaleIn(const std::string& folder);
+    // The same in the folder of the file at the end of path's chain of links.
+    static void removeStaleBeside(const std::string& path);
+    // Replaces the file at path with a copy of the file at source, with source's permissions:
+    // the whole copy or, when the copy fails or is cut short, the file that was there.
+    static std::optional<FileIdentity> copy(const std::string& source, const std::string& path);
 
 private:
+    // Removes the entries of the folder whose names isTemporary takes that are regular files
+    // no writer holds.
+    static void removeUnheld(const std::string& folder, const std::function<bool(const std::string& name)>& isTemporary);
+
     std::string m_target;
     std::string m_folder;
     std::string m_temporary;

@@ -1,0 +1,156 @@
+// The whole program starting in a virtual display after saves that were killed in the middle:
+// what they left beside the files opened lately and among the recovery copies goes, what a
+// live writer holds and what only looks like it stays. Skipped where Xvfb is not installed.
+
+#include "app/tests/InstalledProgram.h"
+#include "app/tests/VirtualDisplay.h"
+#include "platform/core/Profile.h"
+#include "platform/core/ReplacingFile.h"
+#include "platform/storage/Storage.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef QUAVIX_BIN
+#define QUAVIX_BIN "."
+#endif
+#ifndef QUAVIX_TEST_PLUGINS
+#define QUAVIX_TEST_PLUGINS "PlugIns"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A process that saves a document to path, a name no file has, and is killed once part of the
+// file is written.
+void KilledWhileSaving(const fs::path& path)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::vector<uint8_t> block(4096, 0x5a);
+        plat::Storage::write(
+            path.string(), "Contents",
+            [&block](plat::ByteStream& out) {
+                for (int i = 0; i < 64; ++i)
+                    out.write(block.data(), block.size());
+            },
+            [](uint64_t written) {
+                if (written >= 65536)
+                    ::kill(::getpid(), SIGKILL);
+            });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << path;
+    ASSERT_FALSE(fs::exists(path)) << "never made";
+}
+
+class StaleTemporariesStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!VirtualDisplay::Installed())
+            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
+        ASSERT_TRUE(m_installed.Create("/tmp/quavix-stale-start-XXXXXX"));
+        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
+        fs::copy(m_dir / "prog" / "Templates" / "Piano.kvt", m_dir / "files" / "first.kvd");
+        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
+    }
+
+    void TearDown() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished(5000);
+        }
+    }
+
+    InstalledProgram m_installed;
+    const fs::path& m_dir = m_installed.Dir();
+    VirtualDisplay m_display;
+    std::string m_output;
+    QProcess m_program;
+};
+
+TEST_F(StaleTemporariesStartTest, TheStartRemovesWhatKilledSavesLeftAndNothingElse)
+{
+    // A piece opened lately in a folder of its own, reached through a link.
+    const fs::path music = m_dir / "files" / "music";
+    const fs::path autosave = m_dir / "config" / "Tarnwick" / "Autosave";
+    fs::create_directories(music);
+    fs::create_directories(autosave);
+    fs::copy(m_dir / "files" / "first.kvd", music / "piece.kvd");
+    fs::create_symlink(music / "piece.kvd", m_dir / "files" / "piece link.kvd");
+    ASSERT_TRUE(plat::Profile::instance().setString("Recent File List", "File1",
+                                                    (m_dir / "files" / "piece link.kvd").string()));
+
+    // Saves As to new names and an auto-save of a new copy, each killed in the middle.
+    KilledWhileSaving(music / "piece 2.kvd");
+    KilledWhileSaving(music / "piece 3.kvd");
+    KilledWhileSaving(autosave / "~Untitled 1.kvd");
+    // A save under way in another process, and the user's names that only look like a
+    // temporary's.
+    plat::ReplacingFile live((music / "piece.kvd").string());
+    live.writeAt(0, "being written", 13);
+    for (const char* name : {".quavix-0123456789ABCDEF-Ab12Cd", ".quavix-0123456789abcdef-Ab12C", ".quavix-notes",
+                             "quavix-0123456789abcdef-Ab12Cd"})
+        std::ofstream(music / name) << "the user's";
+    std::ofstream(autosave / ".quavix-notes") << "the user's";
+
+    const std::vector<std::string> musicBefore = Entries(music);
+    const std::vector<std::string> autosaveBefore = Entries(autosave);
+    std::vector<std::string> musicAfter, autosaveAfter;
+    const auto temporary = [](const std::string& name) {
+        return name.rfind(".quavix-", 0) == 0 && name.size() == 31 && name != ".quavix-0123456789ABCDEF-Ab12Cd";
+    };
+    const std::string held = fs::path(live.temporaryPath()).filename().string();
+    for (const std::string& name : musicBefore) {
+        if (!temporary(name) || name == held)
+            musicAfter.push_back(name);
+    }
+    for (const std::string& name : autosaveBefore) {
+        if (!temporary(name))
+            autosaveAfter.push_back(name);
+    }
+    ASSERT_EQ(musicBefore.size(), musicAfter.size() + 2) << "the killed saves left their temporaries";
+    ASSERT_EQ(autosaveBefore.size(), autosaveAfter.size() + 1);
+
+    ASSERT_TRUE(m_installed.Start(m_program, m_display, {"first.kvd"}));
+    const std::string opened = "CMainApp::OpenFile -- opened " + (m_dir / "files" / "first.kvd").string();
+    ASSERT_TRUE(InstalledProgram::WaitForOutput(m_program, opened, m_output, 20000)) << m_output;
+    m_program.kill();
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+
+    EXPECT_EQ(Entries(music), musicAfter) << m_output;
+    EXPECT_EQ(Entries(autosave), autosaveAfter) << m_output;
+    EXPECT_EQ(InstalledProgram::ReadFile(music / ".quavix-notes"), "the user's");
+    // The live writer is still whole and still replaces its file.
+    live.writeAt(13, "!", 1);
+    live.commit();
+    EXPECT_EQ(InstalledProgram::ReadFile(music / "piece.kvd"), "being written!");
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// What a writer that never ended leaves in a folder, and a copy cut short by the system.
+
+#include "platform/core/ReplacingFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::ReplacingFile;
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ReplacingFileFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/replacing-folder-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        m_dir = folder;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string file(const std::string& name) const { return (m_dir / name).string(); }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_dir;
+};
+
+// Runs write in a child process that the system kills (SIGXFSZ) once it writes past limit bytes
+// into any file: a kill in the middle of the write.
+void killedWhileWriting(const std::function<void()>& write, rlim_t limit)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &core);
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        write();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the writer ended on its own";
+}
+
+// In a folder, only the temporaries of any file that no writer holds go: one made for a file
+// that was never made among them; the names that only look like a temporary's stay.
+TEST_F(ReplacingFileFolderTest, TheUnheldTemporariesOfAnyFileGoAndLookAlikesStay)
+{
+    std::ofstream(file("song.kvd")) << "the user's";
+    const std::string never = ReplacingFile::temporaryPrefix(file("never made.kvd"));
+    const std::string song = ReplacingFile::temporaryPrefix(file("song.kvd"));
+    std::ofstream(never + "Stale1") << "left by a killed save";
+    std::ofstream(song + "Stale2") << "left by a killed save";
+    std::ofstream(song + "Held01") << "being written";
+    const std::string hash = fs::path(never).filename().string().substr(8, 16);
+    const std::vector<std::string> lookAlikes = {
+        ".quavix-" + hash + "-Ab12C",                   // too short
+        ".quavix-" + hash + "-Ab12Cde",                 // too long
+        ".quavix-" + hash + "-Ab.2Cd",                  // not a letter or digit
+        ".quavix-" + std::string(16, 'A') + "-Ab12Cd",  // upper-case digits
+        ".quavix-" + std::string(15, 'a') + "g-Ab12Cd", // no hex digit
+        ".quavix-" + hash + "_Ab12Cd",                  // no dash
+        "quavix-" + hash + "-Ab12Cdx",                  // no dot
+        ".Quavix-" + hash + "-Ab12Cd",
+        ".quavix-notes.txt",
+    };
+    for (const std::string& name : lookAlikes)
+        std::ofstream(file(name)) << "the user's";
+    fs::create_directory(never + "Folder");
+    std::ofstream(file("victim")) << "kept";
+    fs::create_symlink(file("victim"), never + "Link01");
+    // Its writer, as a writer in another process would, holds one.
+    const int held = ::open((song + "Held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    std::vector<std::string> expected = entries();
+    for (const std::string& gone : {never + "Stale1", song + "Stale2"})
+        expected.erase(std::find(expected.begin(), expected.end(), fs::path(gone).filename().string()));
+    ReplacingFile::removeStaleIn(m_dir.string());
+    EXPECT_EQ(entries(), expected);
+    for (const std::string& name : lookAlikes)
+        EXPECT_EQ(readText(file(name)), "the user's") << name;
+    EXPECT_EQ(readText(file("victim")), "kept");
+
+    // Through a link to the file, its folder is the one cleaned; once its writer is gone, so is it.
+    fs::create_directory(m_dir / "elsewhere");
+    fs::create_symlink(file("song.kvd"), m_dir / "elsewhere" / "link.kvd");
+    ::close(held);
+    ReplacingFile::removeStaleBeside((m_dir / "elsewhere" / "link.kvd").string());
+    expected.erase(std::find(expected.begin(), expected.end(), fs::path(song + "Held01").filename().string()));
+    expected.insert(std::lower_bound(expected.begin(), expected.end(), "elsewhere"), "elsewhere");
+    EXPECT_EQ(entries(), expected);
+}
+
+// A copy killed part way leaves the file it was to replace as it was, or nothing under the
+// name; a whole one holds the source's bytes and permissions.
+TEST_F(ReplacingFileFolderTest, ACopyCutShortLeavesTheOldFileOrNone)
+{
+    const std::string source = file("song.kvd");
+    {
+        std::ofstream out(source, std::ios::binary);
+        for (int i = 0; i < 300000; ++i)
+            out << static_cast<char>('a' + i % 26);
+    }
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    const std::string whole = readText(source);
+    struct Case {
+        const char* target;
+        const char* before;
+    };
+    const Case cases[] = {{"~song.kvd", nullptr}, {"~old.kvd", "the old copy"}};
+    for (const Case& c : cases) {
+        const std::string target = file(c.target);
+        if (c.before)
+            std::ofstream(target) << c.before;
+        killedWhileWriting([&] { ReplacingFile::copy(source, target); }, 100000);
+        if (c.before)
+            EXPECT_EQ(readText(target), c.before) << c.target;
+        else
+            EXPECT_FALSE(fs::exists(target)) << c.target;
+        ReplacingFile::copy(source, target);
+        EXPECT_EQ(readText(target), whole) << c.target;
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write) << c.target;
+    }
+    // The copies made anew removed what the killed ones left.
+    EXPECT_EQ(entries(), (std::vector<std::string>{"song.kvd", "~old.kvd", "~song.kvd"}));
+}
+
+}  // namespace
