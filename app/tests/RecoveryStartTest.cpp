@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -75,20 +76,23 @@ protected:
     // it ends, its output going to log; the child's id.
     pid_t StartUnreaped(const std::vector<std::string>& args, const fs::path& log) const
     {
+        const std::vector<std::pair<std::string, std::string>> own{
+            {"DISPLAY", m_display.Name()},
+            {"XDG_CONFIG_HOME", (m_dir / "config").string()},
+            {"XDG_RUNTIME_DIR", (m_dir / "runtime").string()},
+            {"XDG_DATA_HOME", (m_dir / "data").string()},
+            {"QUAVIX_MEDIA", "memory"},
+            {"QUAVIX_TRACE", "1"},
+            {"QUAVIX_TEST_VIEW_EDITS", "first.kvd"}};
         std::vector<std::string> environment;
         for (char** variable = environ; *variable; ++variable) {
-            if (std::string_view(*variable).starts_with("QT_QPA_PLATFORM="))
+            const std::string_view name = std::string_view(*variable).substr(0, std::string_view(*variable).find('='));
+            if (name == "QT_QPA_PLATFORM" ||
+                std::any_of(own.begin(), own.end(), [name](const auto& set) { return set.first == name; }))
                 continue;
             environment.emplace_back(*variable);
         }
-        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"DISPLAY", m_display.Name()},
-                 {"XDG_CONFIG_HOME", (m_dir / "config").string()},
-                 {"XDG_RUNTIME_DIR", (m_dir / "runtime").string()},
-                 {"XDG_DATA_HOME", (m_dir / "data").string()},
-                 {"QUAVIX_MEDIA", "memory"},
-                 {"QUAVIX_TRACE", "1"},
-                 {"QUAVIX_TEST_VIEW_EDITS", "first.kvd"}})
+        for (const auto& [name, value] : own)
             environment.push_back(name + "=" + value);
         const std::string program = (m_dir / "prog" / "Quavix").string();
         std::vector<std::string> argv{program};
