@@ -401,6 +401,64 @@ TEST_F(RecoveryTest, RecordsNamingFilesTheProgramDidNotWriteLeaveThemAlone)
     EXPECT_EQ(Records(), "") << "records of what is no copy are dropped";
 }
 
+// A description is read back as written, whatever its paths hold; one that was edited or
+// damaged is no description, and the file that carries it is not the program's: it is neither
+// offered nor deleted.
+TEST_F(RecoveryTest, AnEditedOrDamagedDescriptionMakesNoCopy)
+{
+    MCCopyDescription odd = LeftBehind("a \\ title\nwith = signs\r", "/music/a\nb\\n=c.kvd");
+    odd.originalIdentity = plat::FileIdentity{1, 2, 3, 4, 5};
+    const std::optional<MCCopyDescription> back = MCCopyDescription::FromText(odd.Text());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->title, odd.title);
+    EXPECT_EQ(back->original, odd.original);
+    EXPECT_EQ(back->originalIdentity, odd.originalIdentity);
+    EXPECT_EQ(back->pid, odd.pid);
+    EXPECT_EQ(back->start, odd.start);
+    EXPECT_EQ(back->bootId, odd.bootId);
+    EXPECT_EQ(back->written, odd.written);
+
+    const std::string good = LeftBehind("song.kvd", "").Text();
+    const std::string first = good.substr(0, good.find('\n') + 1);
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"empty", ""},
+        {"no first line", good.substr(first.size())},
+        {"another first line", "Quavix recovery copy 2\n" + good.substr(first.size())},
+        {"cut in a line", good.substr(0, good.size() - 3)},
+        {"no title", first + "original=\npid=12\n"},
+        {"an empty title", first + "title=\n"},
+        {"a relative file", first + "title=x\noriginal=music/x.kvd\n"},
+        {"a pid that is no number", first + "title=x\npid=12a\n"},
+        {"a pid out of range", first + "title=x\npid=999999999999999999999999\n"},
+        {"half an identity", first + "title=x\ndevice=1\ninode=2\n"},
+        {"a bad escape", first + "title=x\\q\n"},
+        {"an escape at the end", first + "title=x\\\n"},
+        {"a line without =", first + "title=x\nnonsense\n"},
+        {"too long", first + "title=" + std::string(MCCopyDescription::kMaxText, 'x') + "\n"},
+        {"binary", std::string("\0\xff\xfe\n", 4)},
+    };
+    const fs::path folder = MCRecovery::Folder();
+    fs::create_directories(folder);
+    for (const auto& [what, text] : damaged) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(MCCopyDescription::FromText(text).has_value());
+        const std::string copy = (folder / "~edited.kvd").string();
+        SavePieceAt(copy, 2);
+        const std::vector<uint8_t> contents = plat::Storage::open(copy)->readStream("Contents");
+        plat::Storage::write(copy, {{"Contents", contents},
+                                    {MCCopyDescription::kStream,
+                                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+        const std::vector<uint8_t> before = readFile(copy);
+        SetRecords(copy + "\n");
+
+        m_prompts.Clear();
+        m_prompts.Answer(UserPrompt::Answer::no);
+        EXPECT_TRUE(MCRecovery::Offer(*m_template).empty());
+        EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
+        EXPECT_EQ(readFile(copy), before);
+    }
+}
+
 // A record of a copy never deletes it, however it names the copy's document: the copy itself,
 // another spelling of its path, a link to it. The copy is offered, and opens untitled.
 TEST_F(RecoveryTest, ARecordNeverDeletesTheCopyItNames)
