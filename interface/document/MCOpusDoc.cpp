@@ -1,8 +1,8 @@
 #include "interface/document/MCOpusDoc.h"
 
 #include "interface/document/DocumentStrings.h"
-#include "interface/document/MCOpusTemplate.h"
 #include "interface/document/MCCopyDescription.h"
+#include "interface/document/MCOpusTemplate.h"
 #include "interface/document/MCRecovery.h"
 #include "interface/document/MCUserAbort.h"
 #include "notabase/actions/ACPostSerialize.h"

@@ -2,10 +2,10 @@
 
 #include "interface/document/CPluginView.h"
 #include "interface/document/DocumentStrings.h"
-#include "interface/document/MCOpusDoc.h"
-#include "interface/document/MCOpusWnd.h"
 #include "interface/document/MCCopyDescription.h"
 #include "interface/document/MCFileHold.h"
+#include "interface/document/MCOpusDoc.h"
+#include "interface/document/MCOpusWnd.h"
 #include "interface/document/MCRecovery.h"
 #include "notabase/actions/ACFindEvents.h"
 #include "notabase/model/ECText.h"
