@@ -884,6 +884,10 @@ TEST_F(RecoveryTest, ACopyOpenedByHandOpensAsTheRecoveryItIs)
             EXPECT_EQ(doc->GetTitle(), "song.kvd");
         }
         EXPECT_FALSE(fs::exists(copy.parent_path() / ("~" + copy.filename().string()))) << "no backup of the copy";
+        // Opened again, the copy is the document already open, not a file of its own.
+        EXPECT_EQ(m_template->OpenDocumentFile(copy.string()), nullptr);
+        EXPECT_EQ(m_template->GetDocuments().size(), 1u);
+        EXPECT_EQ(PromptsWith(copy.string() + " is the copy of " + doc->GetTitle()), 1u);
         const int before = dialogs;
         ASSERT_EQ(doc->OnFileSave(), 1);
         EXPECT_EQ(dialogs, before + (isTitled ? 0 : 1));

@@ -152,6 +152,20 @@ MCOpusDoc* MCOpusTemplate::OpenDocumentFile(const std::string& path)
         tell(openFailureText(errno), path);
         return nullptr;
     }
+    // A copy a document here keeps its work in is that document: opened a second time, as a
+    // file of its own, its saves and the document's would write over each other.
+    std::error_code error;
+    for (MCOpusDoc* doc : GetDocuments()) {
+        if (!doc->GetBackupPath().empty() && std::filesystem::equivalent(doc->GetBackupPath(), path, error)) {
+            plat::UserPrompt::ask({DocumentStrings::applicationName(),
+                                   plat::format("%s is the copy of %s, which is open already.", path.c_str(),
+                                                doc->GetTitle().c_str()),
+                                   plat::UserPrompt::Buttons::ok, plat::UserPrompt::Icon::information, std::nullopt});
+            for (MCOpusWnd* frame : GetFrames(doc))
+                frame->ActivateFrame();
+            return nullptr;
+        }
+    }
     // A copy the program left behind, opened by hand, is the work it holds, not a new file.
     // Every copy's name begins with "~": no other file is read twice.
     MCCopyDescription description;

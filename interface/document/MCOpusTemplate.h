@@ -49,7 +49,8 @@ public:
 
     // Opens a document file; null (after telling the user why) when it cannot. A recovery copy
     // the program wrote, that no running instance uses, opens as the recovery it is (see
-    // OpenRecoveryCopy). The frame is made but not shown: the caller shows it.
+    // OpenRecoveryCopy); one a document here keeps its work in brings that document to the
+    // front instead. The frame is made but not shown: the caller shows it.
     virtual MCOpusDoc* OpenDocumentFile(const std::string& path);
     // Opens a template file as a new untitled native document.
     virtual MCOpusDoc* OpenDocumentTemplate(const std::string& path);
