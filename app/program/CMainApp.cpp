@@ -545,7 +545,11 @@ int CMainApp::ExitInstance()
 
 void CMainApp::SaveRecoveryCopies()
 {
-    SaveChangedCopies();
+    std::string failures;
+    KeepChangedCopies(failures);
+    // No window can say it any more.
+    if (!failures.empty())
+        std::fprintf(stderr, "%s could not keep a copy of:\n%s", kApplication, failures.c_str());
     if (m_template) {
         // An unchanged document's backup only repeats its file.
         for (MCOpusDoc* doc : m_template->GetDocuments()) {
@@ -558,14 +562,39 @@ void CMainApp::SaveRecoveryCopies()
 
 int CMainApp::SaveChangedCopies()
 {
+    std::string failures;
+    const int saved = KeepChangedCopies(failures);
+    if (!failures.empty()) {
+        plat::UserPrompt::Message message;
+        message.caption = kApplication;
+        message.text = plat::format("%s could not keep a copy of:\n\n%s\nIf %s is ended before these documents are "
+                                    "saved, their changes are lost.",
+                                    kApplication, failures.c_str(), kApplication);
+        message.icon = plat::UserPrompt::Icon::warning;
+        message.buttons = plat::UserPrompt::Buttons::ok;
+        plat::UserPrompt::ask(message);
+    }
+    return saved;
+}
+
+int CMainApp::KeepChangedCopies(std::string& failures)
+{
     int saved = 0;
     if (m_template) {
         for (MCOpusDoc* doc : m_template->GetDocuments()) {
-            if (doc->IsModified())
-                saved += MCRecovery::SaveCopy(*doc, true) == MCRecovery::Saved::written ? 1 : 0;
+            if (!doc->IsModified())
+                continue;
+            std::string error;
+            const MCRecovery::Saved kept = MCRecovery::SaveCopy(*doc, true, &error);
+            if (kept == MCRecovery::Saved::written)
+                ++saved;
+            else if (kept == MCRecovery::Saved::failed)
+                failures += "  " + doc->GetTitle() + ": " + error + "\n";
         }
     }
     plat::trace("CMainApp::SaveChangedCopies -- %d kept", saved);
+    if (!failures.empty())
+        plat::trace("CMainApp::SaveChangedCopies -- not kept:\n%s", failures.c_str());
     return saved;
 }
 

@@ -41,11 +41,12 @@ public:
     int ExitInstance();
     // The end when the display is gone: a recovery copy of every modified document, as
     // auto-save writes it, the backups of the others removed, and "Running" cleared. Nothing
-    // is shown or asked.
+    // is shown or asked: a copy that could not be written is said on the standard error.
     void SaveRecoveryCopies();
     // A recovery copy of every modified document, recorded for the next start: kept before the
     // program asks whether to save when it is told to end from outside, since whoever asked
-    // may kill it before anyone answers. The number of copies written.
+    // may kill it before anyone answers. A copy that could not be written is told to the user,
+    // with the reason. The number of copies written.
     int SaveChangedCopies();
 
     // 1 when no running copy was found; 0 when the command line went to one.
@@ -90,6 +91,8 @@ public:
     static constexpr uint32_t kFirstRecentFile = AppCommandIds::FirstRecentFile;
 
 private:
+    // Writes the copies; failures gets a line for each that could not be written.
+    int KeepChangedCopies(std::string& failures);
     // F1: the window with the focus, or the nearest window around it that has a help
     // context, shows that context's status text; false when none has one.
     bool ShowFocusHelp() const;

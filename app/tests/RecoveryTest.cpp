@@ -1,12 +1,14 @@
 // Recovery copies: auto-save keeps a copy of every changed document and forgets it once the
 // document is saved or closed; copies that a program which ended left behind are offered at
-// the next start, opened, discarded or kept as the user answers. Only copies the program wrote
-// are ever moved, offered or deleted, and a copy with work in it is never written over.
+// the next start, opened, discarded or kept as the user answers. Only copies that carry the
+// program's description are ever moved, offered or deleted, and a copy with work in it is never
+// written over.
 
 #include "app/tests/AppTestSupport.h"
 
 #include "interface/document/DocumentStrings.h"
 #include "interface/midifile/MCMidiFormats.h"
+#include "interface/document/MCCopyDescription.h"
 #include "interface/document/MCFileHold.h"
 #include "interface/document/MCRecovery.h"
 #include "notabase/performance/ECPerformance.h"
@@ -16,12 +18,18 @@
 #include "platform/core/Strings.h"
 #include "platform/storage/StorageError.h"
 
+#include <QString>
+
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -32,6 +40,46 @@ using documenttest::readFile;
 using plat::UserPrompt;
 
 constexpr const char* kRecovery = "Settings\\Recovery";
+
+// A child that has ended and that this process has not reaped yet: the system still lists it,
+// as a zombie. Its id and the time it started, as /proc gives them.
+struct Zombie {
+    pid_t pid = -1;
+    unsigned long long start = 0;
+
+    Zombie()
+    {
+        pid = ::fork();
+        if (pid == 0)
+            ::_exit(0);
+        for (int i = 0; i < 500 && State() != 'Z'; ++i)
+            ::usleep(2000);
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string field;
+        for (int i = 0; i < 20; ++i)
+            fields >> field;
+        start = std::stoull(field);
+    }
+    ~Zombie()
+    {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    Zombie(const Zombie&) = delete;
+    Zombie& operator=(const Zombie&) = delete;
+
+    char State() const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        const size_t close = stat.rfind(')');
+        return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+    }
+};
 
 class RecoveryTest : public apptest::FrameTest {
 protected:
@@ -74,8 +122,8 @@ protected:
         return doc;
     }
 
-    // What a program that ends without closing doc leaves: the copy auto-save wrote and its
-    // record, the process that held it gone. The copy's path.
+    // What a program that ends without closing doc leaves: the copy auto-save wrote, the
+    // process that wrote it gone. The copy's path.
     std::string Crash(MCOpusDoc* doc)
     {
         EXPECT_EQ(MCRecovery::SaveCopy(*doc, true), MCRecovery::Saved::written);
@@ -85,7 +133,7 @@ protected:
         doc->SetModifiedFlag(0);
         m_template->CloseDocument(doc);
         plat::ui::test::deliverPosted();
-        SetWriters("0");
+        Redescribe(copy, [](MCCopyDescription& d) { d.pid = EndedProcess(); });
         return copy;
     }
     void EndWithoutClosing()
@@ -94,19 +142,60 @@ protected:
             Crash(doc);
     }
 
+    // The id of a process that ran and has ended, reaped by its parent.
+    static long EndedProcess()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
+    }
+
+    // The file at path, a native document, made a copy with description, as auto-save writes it.
+    static void Describe(const std::string& path, const MCCopyDescription& description)
+    {
+        const std::vector<uint8_t> contents = plat::Storage::open(path)->readStream("Contents");
+        const std::string text = description.Text();
+        plat::Storage::write(path, {{"Contents", contents},
+                                    {MCCopyDescription::kStream,
+                                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+    }
+    // A description of a copy of original (empty: untitled) written by a process that ended,
+    // with original's identity as it is now.
+    static MCCopyDescription LeftBehind(const std::string& title, const std::string& original)
+    {
+        MCCopyDescription description =
+            MCCopyDescription::Now(title, original, original.empty() ? std::nullopt : plat::FileIdentity::of(original));
+        description.pid = EndedProcess();
+        return description;
+    }
+    // A piece of staves staves saved at path as the copy of original that a program which ended
+    // left behind.
+    void SaveCopyAt(const std::string& path, int staves, const std::string& title, const std::string& original)
+    {
+        SavePieceAt(path, staves);
+        Describe(path, LeftBehind(title, original));
+    }
+    static void Redescribe(const std::string& path, const std::function<void(MCCopyDescription&)>& change)
+    {
+        MCCopyDescription description;
+        ASSERT_EQ(MCCopyDescription::Read(path, description), MCCopyDescription::Found::described) << path;
+        change(description);
+        Describe(path, description);
+    }
+
+    static std::string readFileText(const std::string& path)
+    {
+        const std::vector<uint8_t> bytes = readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
     static std::string Records() { return plat::Profile::instance().getString(kRecovery, "Copies").value_or(""); }
     static void SetRecords(const std::string& records)
     {
         ASSERT_TRUE(plat::Profile::instance().setString(kRecovery, "Copies", records));
-    }
-    // Every record names writer as the process that wrote its copy.
-    static void SetWriters(const std::string& writer)
-    {
-        std::istringstream lines(Records());
-        std::string records;
-        for (std::string line; std::getline(lines, line);)
-            records += writer + line.substr(line.find('\t')) + "\n";
-        SetRecords(records);
     }
 
     static int Staves(MCOpusDoc& doc)
@@ -157,10 +246,8 @@ TEST_F(RecoveryTest, AutoSavedCopiesGoWhenTheirDocumentsAreSavedOrClosed)
     const std::string untitledCopy = untitled->GetBackupPath();
     EXPECT_EQ(fs::path(untitledCopy).parent_path(), fs::path(MCRecovery::Folder()));
     EXPECT_TRUE(fs::exists(untitledCopy));
-    // A copy of the running program is not left behind, whatever its record says.
+    // A copy of the running program is not left behind.
     EXPECT_TRUE(MCRecovery::Left().empty());
-    SetWriters("0");
-    EXPECT_TRUE(MCRecovery::Left().empty()) << "the documents still hold their copies";
 
     // Saving takes the copy's work into the file; closing without saving drops it.
     ASSERT_EQ(titled->OnFileSave(), 1);
@@ -257,15 +344,22 @@ TEST_F(RecoveryTest, CopiesLeftBehindAreDeletedWhenDeclined)
 {
     ASSERT_NE(ChangedFile("song.kvd", 1), nullptr);
     EndWithoutClosing();
-    // A copy from before records were kept is found in the folder all the same.
-    fs::create_directories(MCRecovery::Folder());
-    fs::copy_file(File("song.kvd"), fs::path(MCRecovery::Folder()) / "~Untitled4.kvd");
+    // A described copy that no index names is found in the folder all the same; a document
+    // there without a description is not the program's and stays.
+    const fs::path folder = MCRecovery::Folder();
+    fs::create_directories(folder);
+    SaveCopyAt((folder / "~Untitled4.kvd").string(), 2, "Untitled4", "");
+    fs::copy_file(File("song.kvd"), folder / "~Untitled5.kvd");
+    plat::Profile::instance().removeValue(kRecovery, "Copies");
 
     m_prompts.Answer(UserPrompt::Answer::no);
-    EXPECT_TRUE(MCRecovery::Offer(*m_template).empty());
+    EXPECT_TRUE(MCRecovery::Offer(*m_template, {File("song.kvd")}).empty());
     ASSERT_EQ(m_prompts.Texts().size(), 1u);
-    EXPECT_NE(m_prompts.Texts()[0].find("Untitled4 (never saved)"), std::string::npos) << m_prompts.Texts()[0];
-    EXPECT_TRUE(CopiesInFolder().empty());
+    EXPECT_NE(m_prompts.Texts()[0].find("Untitled4 (never saved), written "), std::string::npos) << m_prompts.Texts()[0];
+    EXPECT_NE(m_prompts.Texts()[0].find("song.kvd (" + File("song.kvd") + "), written "), std::string::npos)
+        << m_prompts.Texts()[0];
+    EXPECT_EQ(m_prompts.Texts()[0].find("Untitled5"), std::string::npos) << m_prompts.Texts()[0];
+    EXPECT_EQ(CopiesInFolder(), std::vector<fs::path>{folder / "~Untitled5.kvd"});
     EXPECT_FALSE(fs::exists(File("~song.kvd")));
     EXPECT_TRUE(fs::exists(File("song.kvd"))) << "the document itself stays";
     EXPECT_TRUE(m_template->GetDocuments().empty());
@@ -274,9 +368,12 @@ TEST_F(RecoveryTest, CopiesLeftBehindAreDeletedWhenDeclined)
 TEST_F(RecoveryTest, RecordsNamingFilesTheProgramDidNotWriteLeaveThemAlone)
 {
     // What a damaged or edited settings file may name: the user's own files, a "~" file that
-    // is no document, a document under a name the program never gives a copy, a link.
+    // is no document, a document under a name the program never gives a copy, a link; and
+    // beside a file opened lately, the user's own copy of it, byte for byte the same.
     std::ofstream(File("notes.txt")) << "my notes\n";
     std::ofstream(File("~notes.txt")) << "other notes\n";
+    std::ofstream(File("data.mid")) << "MThd data\n";
+    std::ofstream(File("~data.mid")) << "MThd data\n";
     SavePiece("piece.kvd", 2);
     fs::copy_file(File("piece.kvd"), File("~other.kvd"));
     fs::create_symlink(File("piece.kvd"), File("~piece.kvd"));
@@ -290,12 +387,12 @@ TEST_F(RecoveryTest, RecordsNamingFilesTheProgramDidNotWriteLeaveThemAlone)
                "0\t" + File("~piece.kvd") + "\tpiece.kvd\t" + File("piece.kvd") + "\n" +       //
                "0\t" + folderNotes + "\tnotes\t\n");
     std::vector<std::pair<std::string, std::vector<uint8_t>>> before;
-    for (const std::string name : {"notes.txt", "~notes.txt", "piece.kvd", "~other.kvd"})
+    for (const std::string name : {"notes.txt", "~notes.txt", "piece.kvd", "~other.kvd", "data.mid", "~data.mid"})
         before.emplace_back(File(name), readFile(File(name)));
     before.emplace_back(folderNotes, readFile(folderNotes));
 
     m_prompts.Answer(UserPrompt::Answer::no);
-    EXPECT_TRUE(MCRecovery::Offer(*m_template).empty());
+    EXPECT_TRUE(MCRecovery::Offer(*m_template, {File("data.mid"), File("piece.kvd"), File("notes.txt")}).empty());
     EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
     for (const auto& [path, bytes] : before)
         EXPECT_EQ(readFile(path), bytes) << path;
@@ -304,28 +401,129 @@ TEST_F(RecoveryTest, RecordsNamingFilesTheProgramDidNotWriteLeaveThemAlone)
     EXPECT_EQ(Records(), "") << "records of what is no copy are dropped";
 }
 
-// A titled document's copy is its "~" file beside it. Whatever the settings say of its writer,
-// opening the document again keeps a copy with work in it and offers it.
+// A description is read back as written, whatever its paths hold; one that was edited or
+// damaged is no description, and the file that carries it is not the program's: it is neither
+// offered nor deleted.
+TEST_F(RecoveryTest, AnEditedOrDamagedDescriptionMakesNoCopy)
+{
+    MCCopyDescription odd = LeftBehind("a \\ title\nwith = signs\r", "/music/a\nb\\n=c.kvd");
+    odd.originalIdentity = plat::FileIdentity{1, 2, 3, 4, 5};
+    const std::optional<MCCopyDescription> back = MCCopyDescription::FromText(odd.Text());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->title, odd.title);
+    EXPECT_EQ(back->original, odd.original);
+    EXPECT_EQ(back->originalIdentity, odd.originalIdentity);
+    EXPECT_EQ(back->pid, odd.pid);
+    EXPECT_EQ(back->start, odd.start);
+    EXPECT_EQ(back->bootId, odd.bootId);
+    EXPECT_EQ(back->written, odd.written);
+
+    const std::string good = LeftBehind("song.kvd", "").Text();
+    const std::string first = good.substr(0, good.find('\n') + 1);
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"empty", ""},
+        {"no first line", good.substr(first.size())},
+        {"another first line", "Quavix recovery copy 2\n" + good.substr(first.size())},
+        {"cut in a line", good.substr(0, good.size() - 3)},
+        {"no title", first + "original=\npid=12\n"},
+        {"an empty title", first + "title=\n"},
+        {"a relative file", first + "title=x\noriginal=music/x.kvd\n"},
+        {"a pid that is no number", first + "title=x\npid=12a\n"},
+        {"a pid out of range", first + "title=x\npid=999999999999999999999999\n"},
+        {"half an identity", first + "title=x\ndevice=1\ninode=2\n"},
+        {"a bad escape", first + "title=x\\q\n"},
+        {"an escape at the end", first + "title=x\\\n"},
+        {"a line without =", first + "title=x\nnonsense\n"},
+        {"too long", first + "title=" + std::string(MCCopyDescription::kMaxText, 'x') + "\n"},
+        {"binary", std::string("\0\xff\xfe\n", 4)},
+    };
+    const fs::path folder = MCRecovery::Folder();
+    fs::create_directories(folder);
+    for (const auto& [what, text] : damaged) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(MCCopyDescription::FromText(text).has_value());
+        const std::string copy = (folder / "~edited.kvd").string();
+        SavePieceAt(copy, 2);
+        const std::vector<uint8_t> contents = plat::Storage::open(copy)->readStream("Contents");
+        plat::Storage::write(copy, {{"Contents", contents},
+                                    {MCCopyDescription::kStream,
+                                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+        const std::vector<uint8_t> before = readFile(copy);
+        SetRecords(copy + "\n");
+
+        m_prompts.Clear();
+        m_prompts.Answer(UserPrompt::Answer::no);
+        EXPECT_TRUE(MCRecovery::Offer(*m_template).empty());
+        EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
+        EXPECT_EQ(readFile(copy), before);
+    }
+}
+
+// A record of a copy never deletes it, however it names the copy's document: the copy itself,
+// another spelling of its path, a link to it. The copy is offered, and opens untitled.
+TEST_F(RecoveryTest, ARecordNeverDeletesTheCopyItNames)
+{
+    const fs::path folder = MCRecovery::Folder();
+    fs::create_directories(folder);
+    const std::string copy = (folder / "~song.kvd").string();
+    const std::string spelled = (folder / "." / "~song.kvd").string();
+    const std::string link = File("song link.kvd");
+    fs::create_symlink(copy, link);
+    for (const std::string& original : {copy, spelled, link}) {
+        SCOPED_TRACE(original);
+        SaveCopyAt(copy, 3, "song.kvd", original);
+        const std::vector<uint8_t> work = readFile(copy);
+        SetRecords("0\t" + copy + "\tsong.kvd\t" + original + "\n" + spelled + "\n" + link + "\n");
+
+        m_prompts.Clear();
+        m_prompts.Answer(UserPrompt::Answer::yes);
+        const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(readFile(copy), work);
+        EXPECT_TRUE(opened[0]->GetPathName().empty()) << "its own copy is no file to save to";
+        EXPECT_EQ(opened[0]->GetTitle(), "song");
+        EXPECT_EQ(opened[0]->GetBackupPath(), copy);
+        m_prompts.Answer(UserPrompt::Answer::no);
+        EXPECT_EQ(m_template->CloseDocument(opened[0]), 1);
+        EXPECT_FALSE(fs::exists(copy)) << "the user said No";
+    }
+}
+
+// A titled document's copy is its "~" file beside it. Whatever the settings say, and however the
+// copy's writer ended, opening the document again keeps a copy with work in it and offers it.
 TEST_F(RecoveryTest, OpeningADocumentAgainNeverWritesOverItsUnsavedCopy)
 {
     struct Case {
         const char* what;
-        std::string writer;  // empty: no record at all
+        std::function<void(MCCopyDescription&)> writer;
     };
-    const std::string reused = std::to_string(::getpid()) + ":1";
-    for (const Case& c : {Case{"the record was never written", ""}, Case{"another program has the id", "1"},
-                          Case{"the id came back after a restart", reused}}) {
+    Zombie zombie;
+    ASSERT_GT(zombie.pid, 0);
+    const Case cases[] = {
+        {"the index was never written",
+         [](MCCopyDescription&) { plat::Profile::instance().removeValue(kRecovery, "Copies"); }},
+        {"another program has the id", [](MCCopyDescription& d) { d.pid = 1; }},
+        {"the id came back after a restart",
+         [](MCCopyDescription& d) {
+             d.pid = ::getpid();
+             d.start = MCCopyDescription::Now("", "", std::nullopt).start;
+             d.bootId = "a boot before this one";
+         }},
+        {"the writer ended and was not reaped",
+         [&zombie](MCCopyDescription& d) {
+             d.pid = zombie.pid;
+             d.start = zombie.start;
+         }},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MCOpusDoc* doc = ChangedFile("song.kvd", 2);
         ASSERT_NE(doc, nullptr);
         const int staves = Staves(*doc);
         const std::string copy = Crash(doc);
         ASSERT_EQ(copy, File("~song.kvd"));
+        Redescribe(copy, c.writer);
         const std::vector<uint8_t> work = readFile(copy);
-        if (c.writer.empty())
-            plat::Profile::instance().removeValue(kRecovery, "Copies");
-        else
-            SetWriters(c.writer);
 
         m_prompts.Clear();
         MCOpusDoc* again = m_template->OpenDocumentFile(File("song.kvd"));
@@ -416,31 +614,47 @@ TEST_F(RecoveryTest, ACopyThatCannotBeMovedStaysRecordedAndIsOfferedWhereItLies)
     EXPECT_TRUE(untitled->GetBackupPath().empty());
 }
 
-// A recovered document's file, changed by another program once the work came back, is not
-// replaced without a question: No writes nothing and keeps the work.
+// A recovered document's file, changed by another program after the copy was written (before
+// the work came back, or after), is not replaced without a question: No writes nothing and
+// keeps the work.
 TEST_F(RecoveryTest, ARecoveredDocumentAsksBeforeReplacingItsFileChangedSince)
 {
-    SavePiece("song.kvd", 1);
-    SavePiece("~song.kvd", 3);
-    SetRecords("0\t" + File("~song.kvd") + "\tsong.kvd\t" + File("song.kvd") + "\n");
-    m_prompts.Answer(UserPrompt::Answer::yes);
-    const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
-    ASSERT_EQ(opened.size(), 1u);
-    MCOpusDoc* doc = opened[0];
-    const std::string copy = doc->GetBackupPath();
-    const std::vector<uint8_t> work = readFile(copy);
+    for (const bool beforeRecovery : {true, false}) {
+        SCOPED_TRACE(beforeRecovery ? "changed between the crash and the recovery" : "changed after the recovery");
+        SavePiece("song.kvd", 1);
+        SaveCopyAt(File("~song.kvd"), 3, "song.kvd", File("song.kvd"));
+        SetRecords(File("~song.kvd") + "\n");
+        if (beforeRecovery)
+            SavePiece("song.kvd", 2);
+        m_prompts.Clear();
+        m_prompts.Answer(UserPrompt::Answer::yes);
+        const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
+        ASSERT_EQ(opened.size(), 1u);
+        MCOpusDoc* doc = opened[0];
+        const std::string copy = doc->GetBackupPath();
+        const std::vector<uint8_t> work = readFile(copy);
 
-    SavePiece("song.kvd", 2);
-    const std::vector<uint8_t> theirs = readFile(File("song.kvd"));
-    m_prompts.Clear();
-    m_prompts.Answer(UserPrompt::Answer::no);
-    EXPECT_EQ(doc->OnFileSave(), 0);
-    const std::string asked = plat::format(DocumentStrings::text(DocumentStrings::changedOnDisk).c_str(),
-                                           File("song.kvd").c_str());
-    EXPECT_EQ(PromptsWith(asked.substr(0, asked.find("  "))), 1u);
-    EXPECT_EQ(readFile(File("song.kvd")), theirs);
-    EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(readFile(copy), work);
+        if (!beforeRecovery)
+            SavePiece("song.kvd", 2);
+        const std::vector<uint8_t> theirs = readFile(File("song.kvd"));
+        m_prompts.Clear();
+        m_prompts.Answer(UserPrompt::Answer::no);
+        EXPECT_EQ(doc->OnFileSave(), 0);
+        const std::string asked = plat::format(DocumentStrings::text(DocumentStrings::changedOnDisk).c_str(),
+                                               File("song.kvd").c_str());
+        EXPECT_EQ(PromptsWith(asked.substr(0, asked.find("  "))), 1u);
+        EXPECT_EQ(readFile(File("song.kvd")), theirs);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(readFile(copy), work);
+
+        // Yes writes the work over their change.
+        m_prompts.Answer(UserPrompt::Answer::yes);
+        EXPECT_EQ(doc->OnFileSave(), 1);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(m_template->CloseDocument(doc), 1);
+        EXPECT_EQ(StavesOfFile(File("song.kvd")), 3);
+        EXPECT_TRUE(CopiesInFolder().empty());
+    }
 }
 
 // The copy of a titled document opens as that document: a plain Save writes it back to the
@@ -458,14 +672,12 @@ TEST_F(RecoveryTest, ARecoveredDocumentSavesUnderItsOwnName)
     // A Standard MIDI File of type 1, as far as its header goes.
     documenttest::writeFile(File("song.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96});
     const std::vector<uint8_t> midi = readFile(File("song.mid"));
-    SavePiece("~song.kvd", 3);
-    SavePiece("~song.mid", 3);
+    SaveCopyAt(File("~song.kvd"), 3, "song.kvd", File("song.kvd"));
+    SaveCopyAt(File("~song.mid"), 3, "song.mid", File("song.mid"));
     fs::create_directories(MCRecovery::Folder());
     const std::string untitledCopy = (fs::path(MCRecovery::Folder()) / "~Untitled3.kvd").string();
-    SavePieceAt(untitledCopy, 2);
-    SetRecords("0\t" + File("~song.kvd") + "\tsong.kvd\t" + File("song.kvd") + "\n" +  //
-               "0\t" + File("~song.mid") + "\tsong.mid\t" + File("song.mid") + "\n" +  //
-               "0\t" + untitledCopy + "\tUntitled3\t\n");
+    SaveCopyAt(untitledCopy, 2, "Untitled3", "");
+    SetRecords(File("~song.kvd") + "\n" + File("~song.mid") + "\n");
 
     m_prompts.Answer(UserPrompt::Answer::yes);
     const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
@@ -520,11 +732,12 @@ TEST_F(RecoveryTest, ACopyThatCannotBeOpenedIsSetAsideAndTheOthersStay)
     fs::create_directories(MCRecovery::Folder());
     const fs::path folder = MCRecovery::Folder();
     SavePiece("good.kvd", 2);
-    fs::copy_file(File("good.kvd"), folder / "~Untitled1.kvd");
+    SaveCopyAt((folder / "~Untitled1.kvd").string(), 2, "Untitled1", "");
     // A copy that ends early: its header is whole, its music is not.
     const std::vector<uint8_t> contents = plat::Storage::open(File("good.kvd"))->readStream("Contents");
     const std::vector<uint8_t> cut(contents.begin(), contents.begin() + 40);
     plat::Storage::write((folder / "~Untitled2.kvd").string(), {{"Contents", cut}});
+    Describe((folder / "~Untitled2.kvd").string(), LeftBehind("Untitled2", ""));
     const std::vector<uint8_t> damaged = readFile((folder / "~Untitled2.kvd").string());
 
     m_prompts.Answer(UserPrompt::Answer::yes);
@@ -546,36 +759,43 @@ TEST_F(RecoveryTest, ACopyThatCannotBeOpenedIsSetAsideAndTheOthersStay)
 }
 
 // After a crash whose records were lost, the "~" copies beside the files opened lately are
-// found at the next start.
+// found at the next start: those the program wrote. A plain copy of the file, byte for byte
+// the same, is not the program's and stays; a described copy that holds what its file holds
+// goes.
 TEST_F(RecoveryTest, StaleCopiesBesideRecentFilesAreOfferedOrRemoved)
 {
-    for (const char* name : {"same.kvd", "work.kvd", "held.kvd", "text.kvd"})
+    for (const char* name : {"same.kvd", "saved.kvd", "work.kvd", "held.kvd", "text.kvd"})
         SavePiece(name, 1);
     fs::copy_file(File("same.kvd"), File("~same.kvd"));
-    SavePiece("~work.kvd", 3);
-    SavePiece("~held.kvd", 3);
+    fs::copy_file(File("saved.kvd"), File("~saved.kvd"));
+    Describe(File("~saved.kvd"), LeftBehind("saved.kvd", File("saved.kvd")));
+    SaveCopyAt(File("~work.kvd"), 3, "work.kvd", File("work.kvd"));
+    SaveCopyAt(File("~held.kvd"), 3, "held.kvd", File("held.kvd"));
     const MCFileHold other(File("~held.kvd"));
     std::ofstream(File("~text.kvd")) << "someone's text\n";
+    const std::vector<uint8_t> same = readFile(File("~same.kvd"));
     const std::vector<uint8_t> held = readFile(File("~held.kvd"));
     const std::vector<uint8_t> text = readFile(File("~text.kvd"));
     const std::vector<uint8_t> work = readFile(File("~work.kvd"));
 
     m_prompts.Answer(UserPrompt::Answer::cancel);
-    EXPECT_TRUE(MCRecovery::Offer(*m_template, {File("same.kvd"), File("work.kvd"), File("held.kvd"), File("text.kvd"),
-                                                File("gone.kvd")})
+    EXPECT_TRUE(MCRecovery::Offer(*m_template, {File("same.kvd"), File("saved.kvd"), File("work.kvd"), File("held.kvd"),
+                                                File("text.kvd"), File("gone.kvd")})
                     .empty());
     ASSERT_EQ(m_prompts.Texts().size(), 1u);
-    EXPECT_EQ(PromptsWith("work.kvd (" + File("work.kvd") + ")"), 1u);
+    EXPECT_EQ(PromptsWith("work.kvd (" + File("work.kvd") + "), written "), 1u);
     EXPECT_EQ(PromptsWith("held.kvd"), 0u);
     EXPECT_EQ(PromptsWith("same.kvd"), 0u);
-    EXPECT_FALSE(fs::exists(File("~same.kvd"))) << "a copy of the file as it is holds nothing new";
+    EXPECT_EQ(PromptsWith("saved.kvd"), 0u);
+    EXPECT_EQ(readFile(File("~same.kvd")), same) << "not the program's to remove";
+    EXPECT_FALSE(fs::exists(File("~saved.kvd"))) << "a copy of the file as it is holds nothing new";
     EXPECT_EQ(readFile(File("~held.kvd")), held);
     EXPECT_EQ(readFile(File("~text.kvd")), text);
     const std::vector<fs::path> kept = CopiesInFolder();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(readFile(kept[0].string()), work);
 
-    // Kept for the next start, with its record.
+    // Kept for the next start.
     m_prompts.Clear();
     m_prompts.Answer(UserPrompt::Answer::cancel);
     EXPECT_TRUE(MCRecovery::Offer(*m_template).empty());
@@ -594,7 +814,12 @@ TEST_F(RecoveryTest, AutoSaveKeepsADocumentWithoutBackupAndSaysOnceWhenItFails)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(doc->GetBackupPath(), copies[0].string());
     EXPECT_EQ(StavesOfFile(copies[0].string()), Staves(*doc));
-    EXPECT_NE(Records().find(File("song.kvd")), std::string::npos) << Records();
+    MCCopyDescription description;
+    ASSERT_EQ(MCCopyDescription::Read(copies[0].string(), description), MCCopyDescription::Found::described);
+    EXPECT_EQ(description.original, File("song.kvd"));
+    EXPECT_EQ(description.title, "song.kvd");
+    EXPECT_EQ(description.pid, ::getpid());
+    EXPECT_NE(Records().find(copies[0].string()), std::string::npos) << Records();
     EXPECT_TRUE(m_prompts.Texts().empty());
 
     // A full disk is said once, not at every auto-save after.
@@ -619,6 +844,281 @@ TEST_F(RecoveryTest, AutoSaveKeepsADocumentWithoutBackupAndSaysOnceWhenItFails)
     full = true;
     m_frame->OnAutoSave();
     EXPECT_EQ(m_prompts.Texts().size(), 2u);
+}
+
+// The program's own message sends the user to the copy in the folder. Opened by hand (File >
+// Open, the command line), a copy is the recovery it is: a titled document's work saves to its
+// file without a question, an untitled one's asks for a name, and once saved it is no longer
+// offered.
+TEST_F(RecoveryTest, ACopyOpenedByHandOpensAsTheRecoveryItIs)
+{
+    int dialogs = 0;
+    MCOpusDoc::SetSaveDialog([this, &dialogs](std::string& name, int&, int) {
+        ++dialogs;
+        name = File("named.kvd");
+        return true;
+    });
+    MCOpusDoc* titled = ChangedFile("song.kvd", 3);
+    ASSERT_NE(titled, nullptr);
+    const int staves = Staves(*titled);
+    MCOpusDoc* untitled = NewDocument();
+    untitled->SetModifiedFlag(1);
+    Crash(untitled);
+    Crash(titled);
+    // The offer was put off: the copies wait in the folder.
+    m_prompts.Answer(UserPrompt::Answer::cancel);
+    EXPECT_TRUE(MCRecovery::Offer(*m_template).empty());
+    const std::vector<fs::path> copies = CopiesInFolder();
+    ASSERT_EQ(copies.size(), 2u);
+
+    for (const fs::path& copy : copies) {
+        SCOPED_TRACE(copy.string());
+        m_prompts.Clear();
+        MCOpusDoc* doc = m_template->OpenDocumentFile(copy.string());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetBackupPath(), copy.string());
+        const bool isTitled = !doc->GetPathName().empty();
+        if (isTitled) {
+            EXPECT_EQ(doc->GetPathName(), File("song.kvd"));
+            EXPECT_EQ(doc->GetTitle(), "song.kvd");
+        }
+        EXPECT_FALSE(fs::exists(copy.parent_path() / ("~" + copy.filename().string()))) << "no backup of the copy";
+        // Opened again, the copy is the document already open, not a file of its own.
+        EXPECT_EQ(m_template->OpenDocumentFile(copy.string()), nullptr);
+        EXPECT_EQ(m_template->GetDocuments().size(), 1u);
+        EXPECT_EQ(PromptsWith(copy.string() + " is the copy of " + doc->GetTitle()), 1u);
+        const int before = dialogs;
+        ASSERT_EQ(doc->OnFileSave(), 1);
+        EXPECT_EQ(dialogs, before + (isTitled ? 0 : 1));
+        EXPECT_FALSE(fs::exists(copy)) << "saved, the copy holds nothing more";
+        EXPECT_EQ(m_template->CloseDocument(doc), 1);
+    }
+    EXPECT_EQ(StavesOfFile(File("song.kvd")), staves);
+    EXPECT_GE(StavesOfFile(File("named.kvd")), 0);
+    m_prompts.Clear();
+    EXPECT_TRUE(MCRecovery::Offer(*m_template, {File("song.kvd"), File("named.kvd")}).empty());
+    EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
+}
+
+// Two copies of one document: the offer tells them apart by when each was written, and the
+// second opens untitled, saying whose copy it is and when, so that each can be saved.
+TEST_F(RecoveryTest, TwoCopiesOfOneDocumentAreToldApartAndBothSave)
+{
+    MCOpusDoc::SetSaveDialog([this](std::string& name, int&, int) {
+        name = File("second.kvd");
+        return true;
+    });
+    SavePiece("song.kvd", 1);
+    const fs::path folder = MCRecovery::Folder();
+    fs::create_directories(folder);
+    MCCopyDescription earlier = LeftBehind("song.kvd", File("song.kvd"));
+    earlier.written -= 3600;
+    MCCopyDescription later = LeftBehind("song.kvd", File("song.kvd"));
+    SavePieceAt((folder / "~song.kvd").string(), 2);
+    Describe((folder / "~song.kvd").string(), earlier);
+    SavePieceAt((folder / "~song (2).kvd").string(), 3);
+    Describe((folder / "~song (2).kvd").string(), later);
+    const int earlierStaves = StavesOfFile((folder / "~song.kvd").string());
+
+    m_prompts.Answer(UserPrompt::Answer::yes);
+    const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(PromptsWith("song.kvd (" + File("song.kvd") + "), written " + earlier.WrittenText()), 1u);
+    EXPECT_EQ(PromptsWith("song.kvd (" + File("song.kvd") + "), written " + later.WrittenText()), 1u);
+    MCOpusDoc* titled = opened[0]->GetPathName().empty() ? opened[1] : opened[0];
+    MCOpusDoc* second = titled == opened[0] ? opened[1] : opened[0];
+    EXPECT_EQ(titled->GetPathName(), File("song.kvd"));
+    EXPECT_TRUE(second->GetPathName().empty());
+    const MCCopyDescription& secondWritten = Staves(*second) == earlierStaves ? earlier : later;
+    EXPECT_EQ(second->GetTitle(), "song (copy written " + secondWritten.WrittenText() + ")");
+
+    ASSERT_EQ(titled->OnFileSave(), 1);
+    ASSERT_EQ(second->OnFileSave(), 1);
+    const int titledStaves = Staves(*titled);
+    const int secondStaves = Staves(*second);
+    EXPECT_NE(titledStaves, secondStaves);
+    EXPECT_EQ(m_template->CloseDocument(titled), 1);
+    EXPECT_EQ(m_template->CloseDocument(second), 1);
+    EXPECT_EQ(StavesOfFile(File("song.kvd")), titledStaves);
+    EXPECT_EQ(StavesOfFile(File("second.kvd")), secondStaves);
+    EXPECT_TRUE(CopiesInFolder().empty());
+}
+
+// A document whose name takes all 255 bytes a name may have (or nearly) still gets its copy,
+// in the folder under a name of bounded length; its description keeps the whole title, and the
+// copy comes back as that document.
+TEST_F(RecoveryTest, ADocumentOfTheLongestNameGetsItsCopy)
+{
+    const std::string e = "\xC3\xA9";
+    for (const std::string& name :
+         {std::string(251, 'n') + ".kvd", std::string(119, 'n') + e + std::string(130, 'n') + ".kvd",
+          std::string(247, 'n') + e + "nn.kvd"}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        MCOpusDoc* doc = ChangedFile(name, 2);
+        ASSERT_NE(doc, nullptr);
+        const int staves = Staves(*doc);
+        m_prompts.Clear();
+        m_frame->OnAutoSave();
+        EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
+        const std::string copy = doc->GetBackupPath();
+        ASSERT_FALSE(copy.empty());
+        EXPECT_LT(fs::path(copy).filename().string().size(), 200u);
+        EXPECT_TRUE(QString::fromStdString(fs::path(copy).filename().string()).toStdString() ==
+                    fs::path(copy).filename().string())
+            << "no character cut in two";
+        Crash(doc);
+
+        m_prompts.Clear();
+        m_prompts.Answer(UserPrompt::Answer::yes);
+        const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0]->GetPathName(), File(name));
+        EXPECT_EQ(opened[0]->GetTitle(), name);
+        EXPECT_EQ(Staves(*opened[0]), staves);
+        m_prompts.Answer(UserPrompt::Answer::no);
+        EXPECT_EQ(m_template->CloseDocument(opened[0]), 1);
+    }
+}
+
+// A folder of its own file system, a small one in memory, that a test fills up or makes
+// read-only under the program. Made only where this process may mount one.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::string path) : m_path(std::move(path))
+    {
+        fs::create_directories(m_path);
+        m_mounted = ::mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=1m") == 0;
+        m_error = m_mounted ? 0 : errno;
+    }
+    ~SmallDisk()
+    {
+        for (; m_over > 0; --m_over)
+            ::umount2(m_path.c_str(), MNT_DETACH);
+        if (m_mounted)
+            ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    int Error() const { return m_error; }
+    void Fill() const
+    {
+        std::ofstream filler(m_path + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    // Read-only from now on for every new use of the folder, while what is open stays open:
+    // the folder is mounted over itself, read-only.
+    bool MakeReadOnly()
+    {
+        if (::mount(m_path.c_str(), m_path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        ++m_over;
+        return ::mount(nullptr, m_path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+    int m_error = 0;
+    int m_over = 0;
+};
+
+// The document's folder fills up, or turns read-only, after the document was opened: auto-save
+// cannot write its backup there, so the copy goes to the folder of copies, without a warning,
+// and comes back as that document.
+TEST_F(RecoveryTest, WhenTheDocumentsFolderIsFullOrReadOnlyTheCopyGoesToTheFolder)
+{
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        SmallDisk disk(File(full ? "full" : "read-only"));
+        if (!disk.Mounted())
+            GTEST_SKIP() << "this process may not mount a file system: " << std::strerror(disk.Error());
+        const std::string song = File(full ? "full/song.kvd" : "read-only/song.kvd");
+        SavePieceAt(song, 2);
+        MCOpusDoc* doc = m_template->OpenDocumentFile(song);
+        ASSERT_NE(doc, nullptr);
+        auto* add = new CCAddTrack;
+        add->AddMidiTrack(0, 1);
+        add->SetSynchronous(1);
+        add->Apply(doc->GetBaseEvent());
+        doc->SetModifiedFlag(1);
+        const std::string beside = fs::path(song).parent_path() / ("~" + fs::path(song).filename().string());
+        ASSERT_EQ(doc->GetBackupPath(), beside);
+        if (full)
+            disk.Fill();
+        else
+            ASSERT_TRUE(disk.MakeReadOnly());
+
+        m_prompts.Clear();
+        m_frame->OnAutoSave();
+        EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
+        const std::string copy = doc->GetBackupPath();
+        EXPECT_EQ(fs::path(copy).parent_path(), fs::path(MCRecovery::Folder()));
+        EXPECT_EQ(StavesOfFile(copy), Staves(*doc));
+        MCCopyDescription description;
+        ASSERT_EQ(MCCopyDescription::Read(copy, description), MCCopyDescription::Found::described);
+        EXPECT_EQ(description.original, song);
+        const int staves = Staves(*doc);
+
+        Crash(doc);
+        m_prompts.Answer(UserPrompt::Answer::yes);
+        const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0]->GetPathName(), song);
+        EXPECT_EQ(Staves(*opened[0]), staves);
+        m_prompts.Answer(UserPrompt::Answer::no);
+        EXPECT_EQ(m_template->CloseDocument(opened[0]), 1);
+        EXPECT_TRUE(CopiesInFolder().empty());
+    }
+}
+
+// Settings that cannot be written (a read-only file) lose nothing: a titled document's copy,
+// beside its file or in the folder, comes back as that document and saves to its own file.
+TEST_F(RecoveryTest, UnwritableSettingsLoseNothing)
+{
+    int dialogs = 0;
+    MCOpusDoc::SetSaveDialog([&dialogs](std::string&, int&, int) {
+        ++dialogs;
+        return false;
+    });
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "the copy beside its file" : "the copy in the folder");
+        SaveIntPreference("Settings\\Save", "CreateBackup", backup ? 1 : 0);
+        const std::string settings = plat::Profile::instance().filePath();
+        // The settings file, made read-only where even this process cannot write it.
+        struct ReadOnlyFile {
+            std::string path;
+            bool mounted = ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                           ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+            ~ReadOnlyFile() { ::umount2(path.c_str(), MNT_DETACH); }
+        } readOnly{settings};
+        if (!readOnly.mounted)
+            GTEST_SKIP() << "this process may not mount: " << std::strerror(errno);
+        const std::string before = readFileText(settings);
+        MCOpusDoc* doc = ChangedFile("song.kvd", 2);
+        ASSERT_NE(doc, nullptr);
+        const int staves = Staves(*doc);
+        const std::string copy = Crash(doc);
+        EXPECT_EQ(fs::path(copy).parent_path() == fs::path(MCRecovery::Folder()), !backup);
+        EXPECT_EQ(readFileText(settings), before) << "nothing was written into the settings";
+
+        m_prompts.Clear();
+        m_prompts.Answer(UserPrompt::Answer::yes);
+        const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template, {File("song.kvd")});
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0]->GetTitle(), "song.kvd");
+        EXPECT_EQ(opened[0]->GetPathName(), File("song.kvd"));
+        ASSERT_EQ(opened[0]->OnFileSave(), 1);
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(m_template->CloseDocument(opened[0]), 1);
+        EXPECT_EQ(StavesOfFile(File("song.kvd")), staves);
+        EXPECT_TRUE(CopiesInFolder().empty());
+    }
 }
 
 }  // namespace

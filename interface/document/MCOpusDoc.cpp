@@ -1,6 +1,7 @@
 #include "interface/document/MCOpusDoc.h"
 
 #include "interface/document/DocumentStrings.h"
+#include "interface/document/MCCopyDescription.h"
 #include "interface/document/MCOpusTemplate.h"
 #include "interface/document/MCRecovery.h"
 #include "interface/document/MCUserAbort.h"
@@ -781,9 +782,9 @@ int MCOpusDoc::MayReplaceOwnFile(const std::string& path)
     return plat::UserPrompt::ask(message) == plat::UserPrompt::Answer::yes ? 1 : 0;
 }
 
-void MCOpusDoc::TakeOwnFile(const std::string& path)
+void MCOpusDoc::TakeOwnFile(const std::string& path, const std::optional<plat::FileIdentity>& identity)
 {
-    SetOwnFile(path, m_rootStorage ? m_rootStorage->identity() : plat::FileIdentity::of(path));
+    SetOwnFile(path, identity);
 }
 
 void MCOpusDoc::SetOwnFile(const std::string& path, const std::optional<plat::FileIdentity>& identity)
@@ -842,8 +843,12 @@ int MCOpusDoc::SaveBackupFile(std::string* error)
     const int format = m_header.GetFormat();
     const int version = m_header.GetVersion();
     m_header.SetFormat(MCOpusHeader::formatNative);
+    const std::string description = MCCopyDescription::Now(m_title, m_pathName, m_ownIdentity).Text();
     try {
-        plat::Storage::write(m_backupPath, "Contents", [this](plat::ByteStream& out) { WriteContents(out); },
+        plat::Storage::write(m_backupPath,
+                             {{"Contents", [this](plat::ByteStream& out) { WriteContents(out); }},
+                              {MCCopyDescription::kStream,
+                               [&description](plat::ByteStream& out) { out.write(description.data(), description.size()); }}},
                              copyHook(writeProbe()));
         m_header.SetFormat(format);
         m_header.SetVersion(version);

@@ -127,8 +127,9 @@ public:
     // Saves under a name (asking for one when path is empty); with replace, the document takes
     // the name. 1 when saved.
     int DoSave(const std::string& path, int replace);
-    // The auto-save: writes the document as it stands into its backup file. When it fails,
-    // error (when given) gets the reason in words for the user.
+    // The auto-save: writes the document as it stands into its backup file, with the copy's
+    // description (see MCCopyDescription) beside it. When it fails, error (when given) gets the
+    // reason in words for the user.
     int SaveBackupFile(std::string* error = nullptr);
     // Writes the document as it stands, natively, into the file at path as a copy of it (a
     // template): the file is replaced only once the copy is whole, and nothing the document
@@ -155,9 +156,10 @@ public:
     // Where the auto-save of a document without a file of its own goes; the document holds
     // the file there (see MCFileHold) while it is its backup.
     void SetBackupPath(const std::string& path);
-    // Takes the file at path, as it stands now, for the document's own (a recovered document's
-    // original): a save then asks before replacing what another program writes into it later.
-    void TakeOwnFile(const std::string& path);
+    // Takes the file at path, as identity says it was when the work was last loaded or saved
+    // (a recovered document's original, as its copy says): a save then asks before replacing
+    // what another program wrote into it since.
+    void TakeOwnFile(const std::string& path, const std::optional<plat::FileIdentity>& identity);
     // Whether the user was told that the auto-save of the document failed, since it last
     // succeeded.
     int GetBackupFailureTold() const { return m_backupFailureTold ? 1 : 0; }

@@ -2,6 +2,8 @@
 
 #include "interface/document/CPluginView.h"
 #include "interface/document/DocumentStrings.h"
+#include "interface/document/MCCopyDescription.h"
+#include "interface/document/MCFileHold.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/document/MCOpusWnd.h"
 #include "interface/document/MCRecovery.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -149,6 +152,30 @@ MCOpusDoc* MCOpusTemplate::OpenDocumentFile(const std::string& path)
         tell(openFailureText(errno), path);
         return nullptr;
     }
+    // A copy a document here keeps its work in is that document: opened a second time, as a
+    // file of its own, its saves and the document's would write over each other.
+    std::error_code error;
+    for (MCOpusDoc* doc : GetDocuments()) {
+        if (!doc->GetBackupPath().empty() && std::filesystem::equivalent(doc->GetBackupPath(), path, error)) {
+            plat::UserPrompt::ask({DocumentStrings::applicationName(),
+                                   plat::format("%s is the copy of %s, which is open already.", path.c_str(),
+                                                doc->GetTitle().c_str()),
+                                   plat::UserPrompt::Buttons::ok, plat::UserPrompt::Icon::information, std::nullopt});
+            for (MCOpusWnd* frame : GetFrames(doc))
+                frame->ActivateFrame();
+            return nullptr;
+        }
+    }
+    // A copy the program left behind, opened by hand, is the work it holds, not a new file.
+    // Every copy's name begins with "~": no other file is read twice.
+    MCCopyDescription description;
+    if (plat::paths::name(path).starts_with("~") &&
+        MCCopyDescription::Read(path, description) == MCCopyDescription::Found::described &&
+        !description.WriterIsRunning() && !MCFileHold::IsHeld(path)) {
+        plat::trace("MCOpusTemplate::OpenDocumentFile -- %s is a recovery copy of %s", path.c_str(),
+                    description.title.c_str());
+        return OpenRecoveryCopy(path, description);
+    }
     return CommonOpen(path);
 }
 
@@ -186,21 +213,35 @@ MCOpusDoc* MCOpusTemplate::OpenDocumentTemplate(const std::string& path)
     return doc;
 }
 
-MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const std::string& title,
-                                            const std::string& original)
+MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const MCCopyDescription& description)
 {
+    // Held from here on, so that the document's own backup never takes the copy's place.
+    const MCFileHold claim(path);
+    const std::string& original = description.original;
+    std::error_code error;
+    const bool itself = !original.empty() && (original == path || std::filesystem::equivalent(original, path, error));
+    bool openElsewhere = false;
+    for (const MCOpusTemplate* documents : GetTemplates()) {
+        for (const MCOpusDoc* other : documents->GetDocuments()) {
+            if (!original.empty() && !other->GetPathName().empty() &&
+                (other->GetPathName() == original || std::filesystem::equivalent(other->GetPathName(), original, error)))
+                openElsewhere = true;
+        }
+    }
     MCOpusDoc* doc = OpenNativeCopy(path);
     if (!doc)
         return nullptr;
-    if (original.empty()) {
+    if (original.empty() || itself || openElsewhere) {
         // The title proposes the name the first save asks for.
-        std::string name = title;
+        std::string name = description.title;
         for (const char* ending : {"*.KVD", "*.KVT", "*.MID", "*.MIDI", "*.RMI"}) {
             if (plat::paths::matches(name, ending) && name.rfind('.') > 0) {
                 name.resize(name.rfind('.'));
                 break;
             }
         }
+        if (openElsewhere)
+            name = plat::format("%s (copy written %s)", name.c_str(), description.WrittenText().c_str());
         doc->SetTitle(name);
         doc->SetPathName({}, 0);
     } else {
@@ -213,7 +254,9 @@ MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const std::
         } catch (const std::exception& e) {
             plat::trace("recovered %s does not hold its file: %s", original.c_str(), e.what());
         }
-        doc->TakeOwnFile(original);
+        // The file as the work last knew it: a change made since, even before this start, is
+        // asked about.
+        doc->TakeOwnFile(original, description.originalIdentity);
         // Its backup is the copy, not one of the file.
         doc->DeleteBackupFile();
     }

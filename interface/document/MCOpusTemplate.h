@@ -12,6 +12,7 @@
 #include <vector>
 
 class ECPerformance;
+class MCCopyDescription;
 class MCOpusDoc;
 class MCOpusWnd;
 namespace plat {
@@ -46,16 +47,21 @@ public:
     QMdiArea* GetMdiArea() const { return m_mdiArea; }
     unsigned GetResourceId() const { return m_resourceId; }
 
-    // Opens a document file; null (after telling the user why) when it cannot. The frame is
-    // made but not shown: the caller shows it.
+    // Opens a document file; null (after telling the user why) when it cannot. A recovery copy
+    // the program wrote, that no running instance uses, opens as the recovery it is (see
+    // OpenRecoveryCopy); one a document here keeps its work in brings that document to the
+    // front instead. The frame is made but not shown: the caller shows it.
     virtual MCOpusDoc* OpenDocumentFile(const std::string& path);
     // Opens a template file as a new untitled native document.
     virtual MCOpusDoc* OpenDocumentTemplate(const std::string& path);
     // Opens a recovery copy as a modified document; the copy stays as its backup, where
     // auto-save goes on writing, until it is saved or closed. A copy of a titled document is
-    // that document again: it saves to original, in original's format. Without an original
-    // it is untitled, named title without a document file's ending.
-    MCOpusDoc* OpenRecoveryCopy(const std::string& path, const std::string& title, const std::string& original);
+    // that document again: it saves to its file, in that file's format, and asks first when
+    // the file changed since the identity the description holds. Without a file, or with one
+    // that is the copy itself, it is untitled, named by the title without a document file's
+    // ending; when another open document has that file already, it is untitled too, its title
+    // saying whose copy it is and when it was written, so that both can be saved.
+    MCOpusDoc* OpenRecoveryCopy(const std::string& path, const MCCopyDescription& description);
     // A new empty document.
     virtual MCOpusDoc* OpenNewDocument();
     // The frame of the default view of doc (the first view plug-in marked "Visible").

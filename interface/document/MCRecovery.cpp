@@ -1,6 +1,7 @@
 #include "interface/document/MCRecovery.h"
 
 #include "interface/document/DocumentStrings.h"
+#include "interface/document/MCCopyDescription.h"
 #include "interface/document/MCFileHold.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/document/MCOpusHeader.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,140 +35,66 @@ namespace {
 
 constexpr const char* kSection = "Settings\\Recovery";
 constexpr const char* kValue = "Copies";
+// The longest part of a document's title a copy's name takes: with "~", a number and ".kvd"
+// the name stays far below the 255 bytes a file system allows.
+constexpr size_t kMaxStem = 120;
 
-// A process, told apart from a later one that got the same id by the time it started (in
-// clock ticks since the machine started; 0 when not known).
-struct Writer {
-    long pid = 0;
-    unsigned long long start = 0;
-};
-
-// One copy as the settings hold it: its writer ("pid" or "pid:start"; 0 when no process holds
-// it), then the copy, then its document's title and file.
-struct Record {
-    Writer writer;
-    MCRecovery::Copy copy;
-};
-
-// The start time /proc gives for a process; nothing when it is not running.
-std::optional<unsigned long long> startTimeOf(long pid)
+// The index: one path a line. A line of an earlier form ("writer", path, title, file, parted by
+// tabs) gives its path.
+std::vector<std::string> parseIndex(const std::string& text)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!in || !std::getline(in, stat))
-        return std::nullopt;
-    // The name in parentheses may hold anything, so the fields are counted from its end: the
-    // start time is the 20th field after it.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    for (int i = 0; i < 20 && fields >> field; ++i) {
-    }
-    if (!fields)
-        return std::nullopt;
-    return std::strtoull(field.c_str(), nullptr, 10);
-}
-
-const Writer& thisProcess()
-{
-    static const Writer self{static_cast<long>(::getpid()), startTimeOf(::getpid()).value_or(0)};
-    return self;
-}
-
-std::string executableName(long pid)
-{
-    std::error_code error;
-    return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename().string();
-}
-
-// Whether the writer is a running instance of this program (this one included). A process id
-// is used again after it ends, and after a restart by anything: the process must have started
-// when the record says, or, for a record without a start time, run this program's file.
-bool isRunningInstance(const Writer& writer)
-{
-    if (writer.pid <= 0)
-        return false;
-    const std::optional<unsigned long long> start = startTimeOf(writer.pid);
-    if (!start)
-        return false;
-    if (writer.start != 0)
-        return *start == writer.start;
-    const std::string name = executableName(writer.pid);
-    return !name.empty() && name == executableName(thisProcess().pid);
-}
-
-std::vector<Record> parseRecords(const std::string& text)
-{
-    std::vector<Record> records;
+    std::vector<std::string> paths;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
-            fields.push_back(line.substr(start, tab - start));
-            start = tab + 1;
+        if (std::count(line.begin(), line.end(), '\t') == 3 && !line.empty() && std::isdigit(uint8_t(line[0]))) {
+            const size_t first = line.find('\t');
+            line = line.substr(first + 1, line.find('\t', first + 1) - first - 1);
         }
-        fields.push_back(line.substr(start));
-        if (fields.size() != 4 || fields[1].empty())
-            continue;
-        Record record;
-        char* end = nullptr;
-        record.writer.pid = std::strtol(fields[0].c_str(), &end, 10);
-        if (end && *end == ':')
-            record.writer.start = std::strtoull(end + 1, nullptr, 10);
-        record.copy = {fields[1], fields[2], fields[3]};
-        records.push_back(std::move(record));
+        if (!line.empty() && line[0] == '/' &&
+            std::find(paths.begin(), paths.end(), line) == paths.end())
+            paths.push_back(line);
     }
-    return records;
+    return paths;
 }
 
-std::string recordsText(const std::vector<Record>& records)
+std::string indexText(const std::vector<std::string>& paths)
 {
     std::string text;
-    for (const Record& record : records) {
-        const std::string writer = record.writer.start ? plat::format("%ld:%llu", record.writer.pid, record.writer.start)
-                                                       : std::to_string(record.writer.pid);
-        text += plat::format("%s\t%s\t%s\t%s\n", writer.c_str(), record.copy.path.c_str(), record.copy.title.c_str(),
-                             record.copy.original.c_str());
+    for (const std::string& path : paths) {
+        // A path that would break a line cannot be listed; the copy is still found in the folder.
+        if (path.find_first_of("\n\r") == std::string::npos)
+            text += path + "\n";
     }
     return text;
 }
 
-// Reads the records, lets change change them and writes them back, as one step that no other
+// Reads the index, lets change change it and writes it back, as one step that no other
 // instance sharing the settings runs meanwhile. When the step cannot be taken, change still
-// sees the records as they are read. Whether the records were written.
-bool updateRecords(const std::function<void(std::vector<Record>&)>& change)
+// sees the index as it is read. Whether the index was written.
+bool updateIndex(const std::function<void(std::vector<std::string>&)>& change)
 {
     bool ran = false;
     const bool written = plat::Profile::instance().updateString(
         kSection, kValue, [&change, &ran](const std::optional<std::string>& stored) -> std::optional<std::string> {
             ran = true;
-            std::vector<Record> records = parseRecords(stored.value_or(""));
-            change(records);
-            std::string text = recordsText(records);
+            std::vector<std::string> paths = parseIndex(stored.value_or(""));
+            change(paths);
+            std::string text = indexText(paths);
             if (text.empty())
                 return std::nullopt;
             return text;
         });
     if (!ran) {
-        std::vector<Record> records =
-            parseRecords(plat::Profile::instance().getString(kSection, kValue).value_or(""));
-        change(records);
+        std::vector<std::string> paths = parseIndex(plat::Profile::instance().getString(kSection, kValue).value_or(""));
+        change(paths);
     }
     if (!written)
-        plat::trace("MCRecovery: the records of the recovery copies cannot be written");
+        plat::trace("MCRecovery: the index of the recovery copies cannot be written");
     return written;
 }
 
-std::vector<Record> readRecords()
-{
-    return parseRecords(plat::Profile::instance().getString(kSection, kValue).value_or(""));
-}
-
-// Tabs and line ends would break a record; a slash would leave the folder.
+// Tabs and line ends would be awkward in a name; a slash would leave the folder.
 std::string cleanTitle(std::string title)
 {
     for (char& c : title) {
@@ -176,17 +104,34 @@ std::string cleanTitle(std::string title)
     return title.empty() ? std::string("Untitled") : title;
 }
 
+// At most max bytes of text, cut where no UTF-8 character is split.
+std::string bounded(std::string text, size_t max)
+{
+    if (text.size() <= max)
+        return text;
+    size_t cut = max;
+    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text;
+}
+
 // A new name in the folder, taken at once by an empty file so that no other instance takes
-// it too; nothing when the folder cannot be made or written to.
-std::optional<std::string> freshPath(const std::string& folder, const std::string& title)
+// it too; nothing when it cannot be made, with the reason in why.
+std::optional<std::string> freshPath(const std::string& folder, const std::string& title, std::string& why)
 {
     std::error_code error;
     fs::create_directories(folder, error);
+    if (error) {
+        why = plat::format("The folder %s cannot be made: %s.", folder.c_str(), error.message().c_str());
+        return std::nullopt;
+    }
     // The copy is a native document whatever its document's file: a title without that
-    // ending gets it.
+    // ending gets it. The description holds the whole title; the name takes its start.
     std::string stem = cleanTitle(title);
     if (plat::paths::matches(stem, "*.KVD"))
         stem.resize(stem.size() - 4);
+    stem = bounded(std::move(stem), kMaxStem);
     for (int n = 1; n < 10000; ++n) {
         const std::string path = plat::paths::join(
             folder, n == 1 ? "~" + stem + ".kvd" : plat::format("~%s (%d).kvd", stem.c_str(), n));
@@ -195,9 +140,12 @@ std::optional<std::string> freshPath(const std::string& folder, const std::strin
             ::close(fd);
             return path;
         }
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
+            why = plat::format("No copy can be made in the folder %s: %s.", folder.c_str(), std::strerror(errno));
             return std::nullopt;
+        }
     }
+    why = plat::format("The folder %s holds too many copies of %s.", folder.c_str(), stem.c_str());
     return std::nullopt;
 }
 
@@ -207,52 +155,30 @@ bool isRegularFile(const std::string& path)
     return fs::symlink_status(path, error).type() == fs::file_type::regular;
 }
 
+// Two names for one file: a link, another spelling, the same path.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return a == b || fs::equivalent(a, b, error);
+}
+
 // The backup a document of the file original has beside it.
 std::string besideName(const std::string& original)
 {
     return plat::paths::join(plat::paths::folder(original), "~" + plat::paths::name(original));
 }
 
-// Whether path lies where the program puts copies: in the folder under a name it makes, or
-// beside original as its backup; and is a regular file of its own (not a link).
-bool isCopyPlace(const std::string& path, const std::string& original, const std::string& folder)
+bool inFolder(const std::string& path, const std::string& folder)
 {
-    const std::string name = plat::paths::name(path);
-    if (name.size() < 2 || name[0] != '~' || !isRegularFile(path))
-        return false;
-    if (plat::paths::folder(path) == folder && plat::paths::matches(name, "~*.KVD"))
-        return true;
-    return !original.empty() && path == besideName(original);
+    return plat::paths::folder(path) == folder;
 }
 
-enum class Content { native, other, busy };
-
-// Whether the file is a native document, which is what the program writes into every copy:
-// a compound file whose "Contents" stream begins with the document header. busy when another
-// holder has it open for editing, so it cannot be read now.
-Content contentOf(const std::string& path)
-{
-    try {
-        if (!plat::Storage::isStorageFile(path))
-            return Content::other;
-        const std::unique_ptr<plat::Storage> storage = plat::Storage::open(path);
-        if (!storage->hasStream("Contents"))
-            return Content::other;
-        const std::span<const uint8_t> bytes = storage->streamData("Contents");
-        const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 64));
-        return head.find("KVDF") != std::string_view::npos || head.find("OPUS") != std::string_view::npos
-                   ? Content::native
-                   : Content::other;
-    } catch (const plat::StorageError& e) {
-        return e.cause() == plat::StorageError::Cause::locked ? Content::busy : Content::other;
-    }
-}
-
+// Whether two files (never one under two names) hold the same bytes.
 bool sameBytes(const std::string& a, const std::string& b)
 {
     std::error_code error;
-    if (!isRegularFile(a) || !fs::is_regular_file(b, error) || fs::file_size(a, error) != fs::file_size(b, error) ||
-        error)
+    if (sameFile(a, b) || !isRegularFile(a) || !fs::is_regular_file(b, error) ||
+        fs::file_size(a, error) != fs::file_size(b, error) || error)
         return false;
     std::ifstream left(a, std::ios::binary);
     std::ifstream right(b, std::ios::binary);
@@ -267,11 +193,34 @@ bool sameBytes(const std::string& a, const std::string& b)
     return !left.bad() && !right.bad() && left.eof() && right.eof();
 }
 
+// Whether a described copy holds the document its file holds now: their "Contents" are the
+// same. Only ever asked of two files.
+bool holdsWhatItsFileHolds(const std::string& copy, const std::string& original)
+{
+    if (original.empty() || sameFile(copy, original) || !isRegularFile(copy))
+        return false;
+    std::error_code error;
+    if (!fs::is_regular_file(original, error))
+        return false;
+    try {
+        const std::unique_ptr<plat::Storage> mine = plat::Storage::open(copy);
+        const std::unique_ptr<plat::Storage> theirs = plat::Storage::open(original);
+        if (theirs->kind() != plat::Storage::Kind::compound || !theirs->hasStream("Contents"))
+            return false;
+        const std::span<const uint8_t> a = mine->streamData("Contents");
+        const std::span<const uint8_t> b = theirs->streamData("Contents");
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // Moves a copy to a new name in folder (copied, then removed, across file systems); the new
 // path, or nothing when it stays where it lies.
 std::optional<std::string> moveInto(const std::string& folder, const std::string& path, const std::string& title)
 {
-    const std::optional<std::string> moved = freshPath(folder, title);
+    std::string why;
+    const std::optional<std::string> moved = freshPath(folder, title, why);
     if (!moved)
         return std::nullopt;
     std::error_code error;
@@ -296,83 +245,72 @@ void tell(const std::string& text, plat::UserPrompt::Icon icon)
     plat::UserPrompt::ask(message);
 }
 
-void remember(const MCRecovery::Copy& copy, const Writer& writer)
+void remember(const std::string& path)
 {
-    updateRecords([&copy, &writer](std::vector<Record>& records) {
-        std::erase_if(records, [&copy](const Record& record) { return record.copy.path == copy.path; });
-        records.push_back({writer, copy});
+    updateIndex([&path](std::vector<std::string>& paths) {
+        if (std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
     });
 }
 
-// The copies left behind, claimed for this process; recorded tells whether the records
-// could be written.
-std::vector<MCRecovery::Copy> leftBehind(const std::vector<std::string>& recentFiles, bool& recorded)
+// A copy found, held by this process while it decides.
+struct Found {
+    MCRecovery::Copy copy;
+    MCFileHold hold;
+};
+
+// The copies left behind, held for this process; indexed tells whether the index could be
+// written.
+std::vector<Found> leftBehind(const std::vector<std::string>& recentFiles, bool& indexed)
 {
     const std::string folder = MCRecovery::Folder();
-    const Writer& self = thisProcess();
-    std::vector<MCRecovery::Copy> left;
-    recorded = updateRecords([&](std::vector<Record>& records) {
+    std::vector<Found> left;
+    indexed = updateIndex([&](std::vector<std::string>& paths) {
         left.clear();
-        std::vector<Record> kept;
-        const auto named = [&kept](const std::string& path) {
-            return std::any_of(kept.begin(), kept.end(), [&path](const Record& r) { return r.copy.path == path; });
-        };
-        const auto offer = [&](Record record) {
-            if (plat::paths::folder(record.copy.path) != folder) {
-                if (const std::optional<std::string> moved = moveInto(folder, record.copy.path, record.copy.title))
-                    record.copy.path = *moved;
-            }
-            record.writer = self;
-            left.push_back(record.copy);
-            kept.push_back(std::move(record));
-        };
-        for (Record& record : records) {
-            if (named(record.copy.path))
-                continue;
-            if (isRunningInstance(record.writer)) {
-                kept.push_back(record);
-                continue;
-            }
-            // A record may have been damaged or edited: what it names is touched only when
-            // it is a copy the program wrote, where the program writes copies.
-            if (!isCopyPlace(record.copy.path, record.copy.original, folder))
-                continue;
-            const Content content = contentOf(record.copy.path);
-            if (MCFileHold::IsHeld(record.copy.path) || content == Content::busy) {
-                kept.push_back(record);
-                continue;
-            }
-            std::error_code error;
-            if (!record.copy.original.empty() && sameBytes(record.copy.path, record.copy.original)) {
-                fs::remove(record.copy.path, error);
-                continue;
-            }
-            if (content == Content::native)
-                offer(record);
-        }
-        // A backup beside a file opened lately outlives a crash whose record was never
-        // written: one that holds nothing new goes, one with work is offered.
-        for (const std::string& file : recentFiles) {
-            const std::string backup = besideName(file);
-            if (named(backup) || !isRegularFile(backup) || MCFileHold::IsHeld(backup))
-                continue;
-            std::error_code error;
-            if (sameBytes(backup, file))
-                fs::remove(backup, error);
-            else if (contentOf(backup) == Content::native)
-                offer({self, {backup, cleanTitle(plat::paths::name(file)), file}});
-        }
-        // So is a copy in the folder that no record names.
+        std::vector<std::string> candidates = paths;
+        for (const std::string& file : recentFiles)
+            candidates.push_back(besideName(file));
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            const std::string path = it->path().string();
-            if (named(path) || !isCopyPlace(path, {}, folder) || MCFileHold::IsHeld(path) ||
-                contentOf(path) != Content::native)
-                continue;
-            const std::string stem = it->path().stem().string().substr(1);
-            offer({self, {path, stem.empty() ? std::string("Untitled") : stem, {}}});
+            if (it->path().filename().string().starts_with("~"))
+                candidates.push_back(it->path().string());
         }
-        records = std::move(kept);
+        std::vector<std::string> kept;
+        std::vector<std::string> seen;
+        for (const std::string& path : candidates) {
+            if (std::any_of(seen.begin(), seen.end(), [&path](const std::string& s) { return sameFile(s, path); }))
+                continue;
+            seen.push_back(path);
+            if (!isRegularFile(path))
+                continue;
+            if (MCFileHold::IsHeld(path)) {
+                kept.push_back(path);
+                continue;
+            }
+            MCCopyDescription description;
+            const MCCopyDescription::Found found = MCCopyDescription::Read(path, description);
+            // What carries no description is not the program's: it stays, and out of the index.
+            if (found == MCCopyDescription::Found::notDescribed)
+                continue;
+            if (found == MCCopyDescription::Found::busy || description.WriterIsRunning()) {
+                kept.push_back(path);
+                continue;
+            }
+            if (holdsWhatItsFileHolds(path, description.original)) {
+                fs::remove(path, error);
+                continue;
+            }
+            Found copy{{path, description}, MCFileHold(path)};
+            if (!inFolder(path, folder)) {
+                if (const std::optional<std::string> moved = moveInto(folder, path, description.title)) {
+                    copy.copy.path = *moved;
+                    copy.hold = MCFileHold(*moved);
+                }
+            }
+            kept.push_back(copy.copy.path);
+            left.push_back(std::move(copy));
+        }
+        paths = std::move(kept);
     });
     return left;
 }
@@ -391,15 +329,41 @@ void setAsideDamaged(const MCRecovery::Copy& copy)
         target = plat::paths::join(damaged, plat::format("%d %s", n, name.c_str()));
     fs::rename(copy.path, target, error);
     MCRecovery::Forget(copy.path);
+    const std::string& title = copy.description.title;
     if (error) {
-        tell(plat::format("The copy of %s could not be opened, nor moved out of the way. It stays as\n\n%s",
-                          copy.title.c_str(), copy.path.c_str()),
+        tell(plat::format("The copy of %s could not be opened, nor moved out of the way (%s). It stays as\n\n%s",
+                          title.c_str(), error.message().c_str(), copy.path.c_str()),
              plat::UserPrompt::Icon::warning);
         return;
     }
     tell(plat::format("The copy of %s could not be opened. It was set aside as\n\n%s\n\nand is not offered again.",
-                      copy.title.c_str(), target.c_str()),
+                      title.c_str(), target.c_str()),
          plat::UserPrompt::Icon::information);
+}
+
+// Writes doc's copy into a new file of the folder, which becomes its backup; its former
+// backup, when there was one, is kept when this fails and removed when it works.
+MCRecovery::Saved saveIntoFolder(MCOpusDoc& doc, std::string& why)
+{
+    const std::string former = doc.GetBackupPath();
+    const std::optional<std::string> path = freshPath(MCRecovery::Folder(), doc.GetTitle(), why);
+    if (!path)
+        return MCRecovery::Saved::failed;
+    doc.SetBackupPath(*path);
+    if (!doc.SaveBackupFile(&why)) {
+        std::error_code ignored;
+        fs::remove(*path, ignored);
+        doc.SetBackupPath(former);
+        return MCRecovery::Saved::failed;
+    }
+    remember(*path);
+    if (!former.empty()) {
+        // This process wrote it, and the new copy holds more.
+        std::error_code ignored;
+        fs::remove(former, ignored);
+        MCRecovery::Forget(former);
+    }
+    return MCRecovery::Saved::written;
 }
 
 }  // namespace
@@ -413,40 +377,35 @@ MCRecovery::Saved MCRecovery::SaveCopy(MCOpusDoc& doc, bool withoutBackup, std::
 {
     if (!doc.IsModified() || !doc.GetBaseEvent())
         return Saved::nothing;
-    bool fresh = false;
+    std::string why;
+    Saved saved = Saved::failed;
     if (doc.GetBackupPath().empty()) {
         // An untitled document is kept in the settings folder, never by asking for a name.
         if (!withoutBackup)
             return Saved::nothing;
-        const std::string folder = Folder();
-        const std::optional<std::string> path = freshPath(folder, doc.GetTitle());
-        if (!path) {
-            if (error)
-                *error = plat::format("The folder %s cannot be made or written to.", folder.c_str());
-            return Saved::failed;
-        }
-        doc.SetBackupPath(*path);
-        fresh = true;
+        saved = saveIntoFolder(doc, why);
+    } else if (doc.SaveBackupFile(&why)) {
+        remember(doc.GetBackupPath());
+        saved = Saved::written;
+    } else if (!inFolder(doc.GetBackupPath(), Folder())) {
+        // The document's folder is full or cannot be written: the folder takes the copy.
+        std::string folderWhy;
+        saved = saveIntoFolder(doc, folderWhy);
+        why += " " + folderWhy;
     }
-    if (!doc.SaveBackupFile(error)) {
-        if (fresh) {
-            std::error_code ignored;
-            fs::remove(doc.GetBackupPath(), ignored);
-            doc.SetBackupPath({});
-        }
-        return Saved::failed;
+    if (saved == Saved::failed) {
+        plat::trace("MCRecovery: no copy of %s: %s", doc.GetTitle().c_str(), why.c_str());
+        if (error)
+            *error = why;
     }
-    remember({doc.GetBackupPath(), cleanTitle(doc.GetTitle()), doc.GetPathName()}, thisProcess());
-    return Saved::written;
+    return saved;
 }
 
 void MCRecovery::Forget(const std::string& path)
 {
     if (path.empty())
         return;
-    updateRecords([&path](std::vector<Record>& records) {
-        std::erase_if(records, [&path](const Record& record) { return record.copy.path == path; });
-    });
+    updateIndex([&path](std::vector<std::string>& paths) { std::erase(paths, path); });
 }
 
 bool MCRecovery::MakeWayForBackup(const std::string& backup, const std::string& original)
@@ -455,42 +414,48 @@ bool MCRecovery::MakeWayForBackup(const std::string& backup, const std::string& 
     const fs::file_type type = fs::symlink_status(backup, error).type();
     if (type == fs::file_type::not_found)
         return true;
-    if (type != fs::file_type::regular || MCFileHold::IsHeld(backup))
+    if (type != fs::file_type::regular || sameFile(backup, original) || MCFileHold::IsHeld(backup))
         return false;
-    const std::vector<Record> records = readRecords();
-    if (std::any_of(records.begin(), records.end(), [&backup](const Record& record) {
-            return record.copy.path == backup && isRunningInstance(record.writer);
-        }))
+    MCCopyDescription description;
+    const MCCopyDescription::Found found = MCCopyDescription::Read(backup, description);
+    if (found == MCCopyDescription::Found::busy)
         return false;
-    if (sameBytes(backup, original))
+    if (found == MCCopyDescription::Found::notDescribed) {
+        // Not the program's to move: written over only when that loses nothing.
+        return sameBytes(backup, original);
+    }
+    if (description.WriterIsRunning())
+        return false;
+    if (holdsWhatItsFileHolds(backup, original))
         return true;
-    if (contentOf(backup) != Content::native)
-        return false;
     // Work of an earlier run that was never saved: kept, and offered at the next start.
-    Copy copy{backup, cleanTitle(plat::paths::name(original)), original};
-    const std::optional<std::string> moved = moveInto(Folder(), backup, copy.title);
+    std::string kept = backup;
+    const std::optional<std::string> moved = moveInto(Folder(), backup, description.title);
     if (moved)
-        copy.path = *moved;
-    const bool recorded = updateRecords([&copy, &backup](std::vector<Record>& all) {
-        std::erase_if(all, [&copy, &backup](const Record& record) {
-            return record.copy.path == backup || record.copy.path == copy.path;
-        });
-        all.push_back({Writer{}, copy});
+        kept = *moved;
+    const bool indexed = updateIndex([&kept, &backup](std::vector<std::string>& paths) {
+        std::erase(paths, backup);
+        if (std::find(paths.begin(), paths.end(), kept) == paths.end())
+            paths.push_back(kept);
     });
     const std::string application = DocumentStrings::applicationName();
-    std::string text = plat::format("%s holds changes to %s that were never saved. They were kept as\n\n%s\n\n",
-                                    backup.c_str(), original.c_str(), copy.path.c_str());
-    text += recorded ? plat::format("and are offered when %s next starts.", application.c_str())
-                     : plat::format("%s cannot note them in its settings: open that file to get them back.",
-                                    application.c_str());
+    std::string text = plat::format("%s holds changes to %s that were never saved (written %s). They were kept "
+                                    "as\n\n%s\n\n",
+                                    backup.c_str(), original.c_str(), description.WrittenText().c_str(), kept.c_str());
+    text += moved || indexed ? plat::format("and are offered when %s next starts; opening that file gets them back too.",
+                                            application.c_str())
+                             : std::string("Open that file to get them back.");
     tell(text, plat::UserPrompt::Icon::information);
     return moved.has_value();
 }
 
 std::vector<MCRecovery::Copy> MCRecovery::Left(const std::vector<std::string>& recentFiles)
 {
-    bool recorded = true;
-    return leftBehind(recentFiles, recorded);
+    bool indexed = true;
+    std::vector<Copy> copies;
+    for (Found& found : leftBehind(recentFiles, indexed))
+        copies.push_back(std::move(found.copy));
+    return copies;
 }
 
 void MCRecovery::Discard(const Copy& copy)
@@ -503,14 +468,17 @@ void MCRecovery::Discard(const Copy& copy)
 std::vector<MCOpusDoc*> MCRecovery::Offer(MCOpusTemplate& templ, const std::vector<std::string>& recentFiles)
 {
     std::vector<MCOpusDoc*> opened;
-    bool recorded = true;
-    const std::vector<Copy> copies = leftBehind(recentFiles, recorded);
-    if (copies.empty())
+    bool indexed = true;
+    std::vector<Found> found = leftBehind(recentFiles, indexed);
+    if (found.empty())
         return opened;
     std::string list;
-    for (const Copy& copy : copies)
-        list += "  " + copy.title + (copy.original.empty() ? std::string(" (never saved)") : " (" + copy.original + ")") +
-                "\n";
+    for (const Found& each : found) {
+        const MCCopyDescription& description = each.copy.description;
+        list += "  " + description.title +
+                (description.original.empty() ? std::string(" (never saved)") : " (" + description.original + ")") +
+                ", written " + description.WrittenText() + "\n";
+    }
     plat::UserPrompt::Message message;
     message.caption = DocumentStrings::applicationName();
     message.text = plat::format("%s ended before these documents were saved:\n\n%s\nCopies of them were kept. Open "
@@ -519,13 +487,15 @@ std::vector<MCOpusDoc*> MCRecovery::Offer(MCOpusTemplate& templ, const std::vect
     message.buttons = plat::UserPrompt::Buttons::yesNoCancel;
     message.icon = plat::UserPrompt::Icon::question;
     message.defaultAnswer = plat::UserPrompt::Answer::yes;
+    plat::trace("MCRecovery::Offer -- %s", list.c_str());
     switch (plat::UserPrompt::ask(message)) {
     case plat::UserPrompt::Answer::yes:
-        for (const Copy& copy : copies) {
+        for (Found& each : found) {
             // A copy that cannot be opened is told of as it fails; the others open all the same.
-            MCOpusDoc* doc = templ.OpenRecoveryCopy(copy.path, copy.title, copy.original);
+            MCOpusDoc* doc = templ.OpenRecoveryCopy(each.copy.path, each.copy.description);
+            each.hold = MCFileHold();
             if (!doc) {
-                setAsideDamaged(copy);
+                setAsideDamaged(each.copy);
                 continue;
             }
             for (MCOpusWnd* frame : templ.GetFrames(doc))
@@ -534,28 +504,25 @@ std::vector<MCOpusDoc*> MCRecovery::Offer(MCOpusTemplate& templ, const std::vect
         }
         break;
     case plat::UserPrompt::Answer::no:
-        for (const Copy& copy : copies)
-            Discard(copy);
+        for (Found& each : found) {
+            each.hold = MCFileHold();
+            Discard(each.copy);
+        }
         break;
     default: {
-        // Kept for whichever instance starts next.
-        const bool released = updateRecords([&copies](std::vector<Record>& records) {
-            for (Record& record : records) {
-                if (std::any_of(copies.begin(), copies.end(),
-                                [&record](const Copy& copy) { return copy.path == record.copy.path; }))
-                    record.writer = Writer{};
-            }
-        });
-        if (!recorded || !released) {
-            std::string paths;
-            for (const Copy& copy : copies)
-                paths += "  " + copy.path + "\n";
+        // Kept for whichever instance starts next: those in the folder are found there, the
+        // others through the index.
+        std::string paths;
+        for (const Found& each : found) {
+            if (!inFolder(each.copy.path, Folder()))
+                paths += "  " + each.copy.path + "\n";
+        }
+        if (!indexed && !paths.empty())
             tell(plat::format("%s cannot note the copies in its settings (%s), so it may not offer them again. "
                               "They are kept as:\n\n%s",
                               DocumentStrings::applicationName().c_str(),
                               plat::Profile::instance().filePath().c_str(), paths.c_str()),
                  plat::UserPrompt::Icon::warning);
-        }
         break;
     }
     }

@@ -659,4 +659,14 @@ std::optional<FileIdentity> Storage::write(const std::string& path, const std::s
     return writeSources(path, {{streamName, writer}}, probe);
 }
 
+std::optional<FileIdentity> Storage::write(const std::string& path,
+                                          const std::vector<std::pair<std::string, StreamWriter>>& writers,
+                                          const WriteProbe& probe)
+{
+    std::vector<Source> sources;
+    for (const auto& [name, writer] : writers)
+        sources.push_back({name, writer});
+    return writeSources(path, sources, probe);
+}
+
 }  // namespace plat

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -106,6 +107,10 @@ public:
     // bytes are those of write() with the same stream.
     static std::optional<FileIdentity> write(const std::string& path, const std::string& streamName,
                                              const StreamWriter& writer, const WriteProbe& probe = {});
+    // Several such streams, each written by its own writer in the order given.
+    static std::optional<FileIdentity> write(const std::string& path,
+                                             const std::vector<std::pair<std::string, StreamWriter>>& writers,
+                                             const WriteProbe& probe = {});
 
 private:
     struct Entry {
