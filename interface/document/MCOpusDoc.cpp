@@ -485,6 +485,9 @@ void MCOpusDoc::Read(plat::Archive& archive)
             int taken = 0;
             try {
                 taken = (*reader)(*contents, *this);
+            } catch (const MCUserAbort&) {
+                // The reader was stopped (the program is closing): nothing to tell.
+                throw;
             } catch (const std::exception& e) {
                 plat::trace("MIDI file refused: %s", e.what());
                 std::string text = DocumentStrings::text(DocumentStrings::unableToOpenMidi);

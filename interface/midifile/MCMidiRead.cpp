@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int kConductor = 0;
+constexpr uint64_t kProgressSteps = 512;
 
 // The data bytes a system common or real-time status takes.
 int SystemDataBytes(unsigned char status)
@@ -126,6 +127,10 @@ int MCMidiRead::LoadMidiFile(MCMidiFile& file, MCMidiDocument& doc)
             auto* begin = new SCStatus(1801, plat::format("Loading Type %d MIDI file...\n", m_format));
             begin->SetSynchronous(1);
             const uint64_t length = file.GetLength();
+            // The bar moves in at most kProgressSteps steps: each one repaints it.
+            m_progressStep = std::max<uint64_t>(1, length / kProgressSteps);
+            m_nextProgress = 0;
+            m_eventsSincePause = 0;
             begin->SetProgressRange(0, static_cast<int>(std::min<uint64_t>(length, 0x7FFFFFFF)));
             begin->Apply(m_performance);
 
@@ -166,6 +171,12 @@ int MCMidiRead::LoadMidiFile(MCMidiFile& file, MCMidiDocument& doc)
                             conductor->GetMeasure(0, *last->GetTime(), 1, 1);
                 }
             }
+        }
+        // Telling the piece's windows of it all took a while: the loop turns before the
+        // document's own windows are made.
+        if (result == MIDIFILE_OK && m_pause && !m_pause()) {
+            Fail(MIDIFILE_STOPPED, "its reading was stopped");
+            result = MIDIFILE_STOPPED;
         }
     }
     if (result != MIDIFILE_OK) {
@@ -271,7 +282,6 @@ int MCMidiRead::ReadTrackChunk()
     m_highestTrack = std::max(m_highestTrack, m_trackNumber);
 
     m_tickCount = 0;
-    size_t threshold = 0;
     while (!buffer.AtEnd()) {
         const size_t eventStart = buffer.GetOffset();
         const int result = ReadTrackEvent(buffer);
@@ -283,12 +293,17 @@ int MCMidiRead::ReadTrackChunk()
         }
         if (result != MIDIFILE_OK)
             return result;
-        if (buffer.GetOffset() > threshold) {
-            PostProgress(static_cast<int>(std::min<uint64_t>(dataStart + buffer.GetOffset(), 0x7FFFFFFF)));
-            while (threshold < buffer.GetOffset())
-                threshold += 100;
+        PostProgress(dataStart + buffer.GetOffset());
+        if (m_pause && ++m_eventsSincePause >= kPauseEvents) {
+            m_eventsSincePause = 0;
+            ScoreMgr().ApplyLoadBatch();
+            if (!m_pause()) {
+                Fail(MIDIFILE_STOPPED, "its reading was stopped");
+                return MIDIFILE_STOPPED;
+            }
         }
     }
+    ScoreMgr().ApplyLoadBatch();
     if (cutShort)
         Warn(plat::format("track chunk %d is cut short (%zu of %u bytes); what it holds was imported", m_chunksRead,
                           got, length));
@@ -315,11 +330,14 @@ void MCMidiRead::BatchTempoMarks()
         m_tempoBatch->BeginBatch();
 }
 
-void MCMidiRead::PostProgress(int position)
+void MCMidiRead::PostProgress(uint64_t position)
 {
+    if (position < m_nextProgress)
+        return;
+    m_nextProgress = position + m_progressStep;
     auto* step = new SCStatus(1802);
     step->SetSynchronous(1);
-    step->SetProgressStep(position);
+    step->SetProgressStep(static_cast<int>(std::min<uint64_t>(position, 0x7FFFFFFF)));
     step->Apply(m_performance);
 }
 
