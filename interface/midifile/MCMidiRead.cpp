@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kConductor = 0;
 constexpr uint64_t kProgressSteps = 512;
+constexpr uint64_t kMinProgressStep = 100;
 
 // The data bytes a system common or real-time status takes.
 int SystemDataBytes(unsigned char status)
@@ -50,6 +51,7 @@ public:
         : m_performance(performance), m_scoreMgr(scoreMgr), m_tempoBatch(tempoBatch)
     {
         m_scoreMgr.SetFileLoading(1);
+        m_scoreMgr.SetNoteBatching(true);
         MCCommandMgr::BeginNotify(m_performance);
         m_performance->Lock();
     }
@@ -62,6 +64,7 @@ public:
         auto* end = new SCStatus(1804);
         end->SetSynchronous(1);
         end->Apply(m_performance);
+        m_scoreMgr.SetNoteBatching(false);
         m_scoreMgr.SetFileLoading(0);
         // A note the file never ended keeps the length it has; a later recording must not
         // end it.
@@ -127,9 +130,9 @@ int MCMidiRead::LoadMidiFile(MCMidiFile& file, MCMidiDocument& doc)
             auto* begin = new SCStatus(1801, plat::format("Loading Type %d MIDI file...\n", m_format));
             begin->SetSynchronous(1);
             const uint64_t length = file.GetLength();
-            // The bar moves in at most kProgressSteps steps: each one repaints it.
-            m_progressStep = std::max<uint64_t>(1, length / kProgressSteps);
-            m_nextProgress = 0;
+            // Each step repaints the bar: a large file moves it in about kProgressSteps steps
+            // and at the start of each track.
+            m_progressStep = std::max<uint64_t>(kMinProgressStep, length / kProgressSteps);
             m_eventsSincePause = 0;
             begin->SetProgressRange(0, static_cast<int>(std::min<uint64_t>(length, 0x7FFFFFFF)));
             begin->Apply(m_performance);
@@ -282,6 +285,7 @@ int MCMidiRead::ReadTrackChunk()
     m_highestTrack = std::max(m_highestTrack, m_trackNumber);
 
     m_tickCount = 0;
+    m_nextProgress = 0;
     while (!buffer.AtEnd()) {
         const size_t eventStart = buffer.GetOffset();
         const int result = ReadTrackEvent(buffer);
@@ -293,7 +297,7 @@ int MCMidiRead::ReadTrackChunk()
         }
         if (result != MIDIFILE_OK)
             return result;
-        PostProgress(dataStart + buffer.GetOffset());
+        PostProgress(dataStart, buffer.GetOffset());
         if (m_pause && ++m_eventsSincePause >= kPauseEvents) {
             m_eventsSincePause = 0;
             ScoreMgr().ApplyLoadBatch();
@@ -330,14 +334,15 @@ void MCMidiRead::BatchTempoMarks()
         m_tempoBatch->BeginBatch();
 }
 
-void MCMidiRead::PostProgress(uint64_t position)
+void MCMidiRead::PostProgress(uint64_t chunkStart, uint64_t offset)
 {
-    if (position < m_nextProgress)
+    if (offset <= m_nextProgress)
         return;
-    m_nextProgress = position + m_progressStep;
+    while (m_nextProgress < offset)
+        m_nextProgress += m_progressStep;
     auto* step = new SCStatus(1802);
     step->SetSynchronous(1);
-    step->SetProgressStep(static_cast<int>(std::min<uint64_t>(position, 0x7FFFFFFF)));
+    step->SetProgressStep(static_cast<int>(std::min<uint64_t>(chunkStart + offset, 0x7FFFFFFF)));
     step->Apply(m_performance);
 }
 

@@ -100,8 +100,9 @@ private:
     int CheckLimits(const MCTime& time);
     void Warn(const std::string& text);
     void Fail(int result, const std::string& cause);
-    // Shows the position in the file once the read has passed the next step of the bar.
-    void PostProgress(uint64_t position);
+    // Shows the position in the file (the chunk's start and the offset in it) at the first
+    // event of a chunk and whenever the read passes another step of the bar in it.
+    void PostProgress(uint64_t chunkStart, uint64_t offset);
     // Opens the tempo map's batch for the rest of the load: a file of many tempo changes
     // would otherwise recompute every mark's clock time for each one.
     void BatchTempoMarks();
@@ -129,6 +130,7 @@ private:
     Pause m_pause;
     int m_eventsSincePause = 0;
     uint64_t m_progressStep = 1;
+    // The offset in the chunk after which the bar moves again.
     uint64_t m_nextProgress = 0;
 
     int m_chunksRead = 0;

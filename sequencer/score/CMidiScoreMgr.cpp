@@ -121,6 +121,13 @@ void CMidiScoreMgr::SetFileLoading(int loading)
     m_polyMask = 0xFFFF;
 }
 
+void CMidiScoreMgr::SetNoteBatching(bool on)
+{
+    if (!on)
+        ApplyLoadBatch();
+    m_batchNotes = on;
+}
+
 void CMidiScoreMgr::ApplyLoadBatch()
 {
     if (m_loadBatch.IsEmpty())
@@ -411,7 +418,7 @@ int CMidiScoreMgr::DoAdd(ECBase* element, const FCMidi* message)
     if (m_fileLoading || Recording(CSequence::stateStepRecording))
         command->SetSynchronous(1);
     command->Add(element, parent, plain && message ? *message : FCMidi::MidiNull());
-    if (m_fileLoading && id == EventId::Note) {
+    if (m_fileLoading && m_batchNotes && id == EventId::Note) {
         // A note read from a file waits for the next notes of the file: one run of the
         // command manager for many notes costs far less than one run for each.
         m_loadBatch.AddTail(command);

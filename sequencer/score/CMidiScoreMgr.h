@@ -66,10 +66,13 @@ public:
     static constexpr int kLoadBatch = 64;
 
     // Set while a MIDI file is read; setting it resets the omni and poly masks, and applies
-    // the notes still waiting. While it is set, notes are added kLoadBatch at a time, in one
-    // run of the command manager, as their track's other elements come.
+    // the notes still waiting.
     void SetFileLoading(int loading);
-    // Adds the notes of the file read so far that still wait for their run.
+    // While it is on during a file's read, notes are added kLoadBatch at a time, in one run of
+    // the command manager, and before anything else is added: AddMidiEvent then answers a note
+    // that may not be in the score yet. Turning it off applies the notes still waiting.
+    void SetNoteBatching(bool on);
+    // Adds the notes that still wait for their run.
     void ApplyLoadBatch();
     int GetFileLoading() const { return m_fileLoading; }
     // Forgets every pending note: the notes already added keep the duration they have.
@@ -128,6 +131,7 @@ private:
 
     CSequence* m_sequence = nullptr;
     int m_fileLoading = 0;
+    bool m_batchNotes = false;
     // The note commands of the file being read not applied yet.
     MCCommandList m_loadBatch{kLoadBatch};
     std::unordered_map<uint32_t, plat::RefPtr<ECBase>> m_pendingNotes;
