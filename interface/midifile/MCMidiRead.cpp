@@ -381,8 +381,11 @@ int MCMidiRead::ReadTrackEvent(MCMidiBuf& buffer)
     switch (*status) {
     case 0xF0:
     case 0xF7:
+        ScoreMgr().ApplyLoadBatch();
         return ReadSysExEvent(buffer, *status, time);
     case 0xFF:
+        // A meta event may rebar the piece: the notes before it are in the score first.
+        ScoreMgr().ApplyLoadBatch();
         return ReadMetaEvent(buffer, time);
     default:
         return ReadMidiEvent(buffer, *status, time);
