@@ -6,6 +6,7 @@
 #include "interface/midifile/MCMidiRead.h"
 #include "interface/midifile/MCMidiWrite.h"
 #include "interface/midifile/MCOpusMidiDocument.h"
+#include "notabase/prefs/Preferences.h"
 
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -146,6 +148,28 @@ TEST_F(OpenPauseTest, ClosingTheWindowDuringTheReadStopsItAndThenCloses)
     MCOpusDoc* again = Open(path, [] {});
     ASSERT_NE(again, nullptr);
     EXPECT_GT(Written(*again).size(), static_cast<size_t>(kTracks) * 48 * 6);
+}
+
+// An auto-save that comes while a file is read keeps nothing of the piece half read: the
+// backup beside the file still holds the file when the document is open.
+TEST_F(OpenPauseTest, AnAutoSaveDuringTheReadKeepsNothingOfThePieceHalfRead)
+{
+    const std::vector<uint8_t> bytes = ManyTrackFile(kTracks);
+    const std::string path = File("many parts.mid");
+    documenttest::writeFile(path, bytes);
+
+    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
+    int saves = 0;
+    MCOpusDoc* doc = Open(path, [&] {
+        if (saves++ == 0)
+            m_frame->OnAutoSave();
+    });
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(saves, 0) << "the event loop turned during the read";
+    const std::string backup = File("~many parts.mid");
+    ASSERT_TRUE(std::filesystem::exists(backup)) << "the open keeps a backup of the file beside it";
+    EXPECT_TRUE(documenttest::readFile(backup) == bytes) << "the backup holds the file, not a piece half read";
+    EXPECT_FALSE(doc->IsModified());
 }
 
 }  // namespace

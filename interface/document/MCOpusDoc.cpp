@@ -476,6 +476,10 @@ void MCOpusDoc::Read(plat::Archive& archive)
     auto* contents = dynamic_cast<plat::MemoryStream*>(&archive.stream());
     const MidiFormats formats = copyHook(midiFormats());
     if (contents) {
+        // The readers let the event loop turn while they read: a piece half read is no work
+        // of the user's for an auto-save meanwhile to keep.
+        const int modified = IsModified();
+        SetModifiedFlag(0);
         // Each reader sees the file from its start, and may leave it anywhere. A reader that
         // throws found a MIDI file it cannot read: the user learns why, and the open ends.
         for (const auto* reader : {&formats.readRmi, &formats.readMidi}) {
@@ -501,6 +505,7 @@ void MCOpusDoc::Read(plat::Archive& archive)
                 return;
             }
         }
+        SetModifiedFlag(modified);
         contents->seek(0);
     }
 

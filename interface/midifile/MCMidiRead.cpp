@@ -300,8 +300,7 @@ int MCMidiRead::ReadTrackChunk()
         PostProgress(dataStart, buffer.GetOffset());
         if (m_pause && ++m_eventsSincePause >= kPauseEvents) {
             m_eventsSincePause = 0;
-            ScoreMgr().ApplyLoadBatch();
-            if (!m_pause()) {
+            if (!PauseUnlocked()) {
                 Fail(MIDIFILE_STOPPED, "its reading was stopped");
                 return MIDIFILE_STOPPED;
             }
@@ -332,6 +331,18 @@ void MCMidiRead::BatchTempoMarks()
     m_tempoBatch = staff ? staff->GetTempoEnv() : nullptr;
     if (m_tempoBatch)
         m_tempoBatch->BeginBatch();
+}
+
+bool MCMidiRead::PauseUnlocked()
+{
+    ScoreMgr().ApplyLoadBatch();
+    // What runs while the pause lets the event loop turn (an auto-save, the device layer's
+    // timers) takes its own locks before the piece's, as everywhere else: the read gives the
+    // piece's lock up meanwhile.
+    m_performance->Unlock();
+    const bool go = m_pause();
+    m_performance->Lock();
+    return go;
 }
 
 void MCMidiRead::PostProgress(uint64_t chunkStart, uint64_t offset)

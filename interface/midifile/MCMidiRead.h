@@ -103,6 +103,9 @@ private:
     // Shows the position in the file (the chunk's start and the offset in it) at the first
     // event of a chunk and whenever the read passes another step of the bar in it.
     void PostProgress(uint64_t chunkStart, uint64_t offset);
+    // Calls the pause with the notes read so far in the score and the piece's lock given up
+    // meanwhile; its answer.
+    bool PauseUnlocked();
     // Opens the tempo map's batch for the rest of the load: a file of many tempo changes
     // would otherwise recompute every mark's clock time for each one.
     void BatchTempoMarks();
