@@ -3,9 +3,10 @@
 // same 48 beats. The figures: the processor time from the program's own opening of the file
 // (what File > Open and the command line call) until the program has settled (the file read,
 // the document and its window made, a mixer strip for every track), per track; and the longest
-// the program's event loop went without a turn meanwhile, which is as long as a key or a click
-// waits. Opening the largest file a piece holds should cost within three times the per-track
-// cost of 250 tracks.
+// the program's event loop went without a turn meanwhile (longest_gap_ms, seen by a timer of
+// 5 ms firing in the program's own loop), which is as long as a key or a click waits. Opening
+// the largest file a piece holds should cost within three times the per-track cost of 250
+// tracks, and keep the longest wait under half a second.
 //
 // Each size runs in a child process of its own (the benchmark calls itself), started as the
 // program starts, in a virtual display, with a fresh profile as a first start leaves it and
@@ -160,7 +161,7 @@ void BM_OpenManyTrackFile(benchmark::State& state)
     state.counters["wall_seconds"] = seconds / runs;
     state.counters["longest_gap_ms"] = longestGap;
 }
-BENCHMARK(BM_OpenManyTrackFile)->Arg(250)->Arg(1024)->Arg(MCMidiRead::kMaxTrack)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OpenManyTrackFile)->Arg(250)->Arg(1000)->Arg(2000)->Arg(MCMidiRead::kMaxTrack)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

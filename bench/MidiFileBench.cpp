@@ -6,7 +6,8 @@
 // many-track pieces, for an export through the document at 15,000, 60,000 and 250,000 events
 // (written again and again, and each from cold caches), and for the byte writer alone over
 // records made beforehand. Each reports the peak of its own heap use (above what was in use when
-// it began), counted at the allocator.
+// it began), counted at the allocator; each import, the longest the reader went without a call
+// of its pause, where the program lets its event loop turn (longest_hold_ms).
 
 #include "bench/BenchMidiFile.h"
 #include "interface/document/MCOpusDoc.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -280,12 +282,24 @@ void Import(benchmark::State& state, const std::vector<uint8_t>& bytes)
     }
     const long events = CountEvents(bytes);
     const PeakMemory memory;
+    // The longest the reader went without calling its pause, where the program turns its
+    // event loop: from the start to the first call, between two calls, from the last to the end.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longestHold{};
     for (auto _ : state) {
         auto doc = std::make_unique<BenchDocument>();
         MCMidiMemFile file("bench.mid", bytes);
         MCMidiRead reader;
+        Clock::time_point lastCall = Clock::now();
+        reader.SetPause([&] {
+            const Clock::time_point now = Clock::now();
+            longestHold = std::max(longestHold, now - lastCall);
+            lastCall = now;
+            return true;
+        });
         if (!reader.LoadMidiFile(file, *doc))
             state.SkipWithError(reader.GetErrorText().c_str());
+        longestHold = std::max(longestHold, Clock::now() - lastCall);
         // Freeing the piece is not part of the import.
         state.PauseTiming();
         doc.reset();
@@ -293,6 +307,7 @@ void Import(benchmark::State& state, const std::vector<uint8_t>& bytes)
     }
     state.SetItemsProcessed(state.iterations() * events);
     state.counters["events"] = static_cast<double>(events);
+    state.counters["longest_hold_ms"] = std::chrono::duration<double, std::milli>(longestHold).count();
     memory.Report(state);
 }
 

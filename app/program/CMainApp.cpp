@@ -10,6 +10,7 @@
 #include "app/frame/CMainMenus.h"
 #include "app/frame/CSplashWnd.h"
 #include "app/program/CNewMusicDlg.h"
+#include "app/program/COpenPause.h"
 #include "app/program/MCDocManager.h"
 #include "interface/core/MCPaths.h"
 #include "interface/core/TipDialog.h"
@@ -445,7 +446,12 @@ void CMainApp::OfferBugReport(bool lastRunEnded)
 MCOpusDoc* CMainApp::OpenFile(const std::string& path)
 {
     const bool isTemplate = plat::paths::matches(plat::paths::name(path), "*.KVT");
-    MCOpusDoc* doc = m_docManager->OpenDocumentFile(path.c_str());
+    MCOpusDoc* doc = nullptr;
+    {
+        // A file of many tracks takes seconds to read: the window keeps answering meanwhile.
+        const COpenPause pause;
+        doc = m_docManager->OpenDocumentFile(path.c_str());
+    }
     plat::trace("CMainApp::OpenFile -- %s %s", doc ? "opened" : "could not open", path.c_str());
     if (doc && !isTemplate)
         AddToRecentFileList(path);

@@ -6,7 +6,6 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/dialog/ItemId.h"
 #include "platform/ui/draw/DrawContext.h"
-#include "platform/ui/resource/ImageResources.h"
 
 #include <QPainter>
 #include <QRadioButton>
@@ -39,9 +38,8 @@ bool MCButton2::LoadBitmaps(const char* prefix, plat::ui::ColorRef face, plat::u
     ClearBitmaps();
     const int scale = std::max(1, int(std::ceil(devicePixelRatioF())));
     for (int i = 0; i <= 9; ++i) {
+        // The cache paints each picture once; a name the resources lack gives none.
         const std::string name = plat::format("%s%d", prefix ? prefix : "", i);
-        if (!plat::ui::ImageResources::find(name))
-            break;
         MCBitmap* bitmap = MCImageMgr::GetImageMgr().AddImage(name.c_str(), face, highlight, shadow, scale);
         if (!bitmap)
             break;

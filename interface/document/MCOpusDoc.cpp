@@ -485,6 +485,10 @@ void MCOpusDoc::Read(plat::Archive& archive)
     auto* contents = dynamic_cast<plat::MemoryStream*>(&archive.stream());
     const MidiFormats formats = copyHook(midiFormats());
     if (contents) {
+        // The readers let the event loop turn while they read: a piece half read is no work
+        // of the user's for an auto-save meanwhile to keep.
+        const int modified = IsModified();
+        SetModifiedFlag(0);
         // Each reader sees the file from its start, and may leave it anywhere. A reader that
         // throws found a MIDI file it cannot read: the user learns why, and the open ends.
         for (const auto* reader : {&formats.readRmi, &formats.readMidi}) {
@@ -494,6 +498,9 @@ void MCOpusDoc::Read(plat::Archive& archive)
             int taken = 0;
             try {
                 taken = (*reader)(*contents, *this);
+            } catch (const MCUserAbort&) {
+                // The reader was stopped (the program is closing): nothing to tell.
+                throw;
             } catch (const std::exception& e) {
                 plat::trace("MIDI file refused: %s", e.what());
                 std::string text = DocumentStrings::text(DocumentStrings::unableToOpenMidi);
@@ -507,6 +514,7 @@ void MCOpusDoc::Read(plat::Archive& archive)
                 return;
             }
         }
+        SetModifiedFlag(modified);
         contents->seek(0);
     }
 

@@ -2,6 +2,7 @@
 
 #include "interface/document/DocumentStrings.h"
 #include "interface/document/MCOpusDoc.h"
+#include "interface/document/MCUserAbort.h"
 #include "interface/midifile/MCMidiMemFile.h"
 #include "interface/midifile/MCMidiRead.h"
 #include "interface/midifile/MCMidiWrite.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +50,17 @@ void MCMidiFormats::Install()
     MCOpusDoc::SetMidiFormats(formats);
 }
 
+MCMidiRead::Pause& MCMidiFormats::pause()
+{
+    thread_local MCMidiRead::Pause current;
+    return current;
+}
+
+MCMidiRead::Pause MCMidiFormats::SetPause(MCMidiRead::Pause pause)
+{
+    return std::exchange(MCMidiFormats::pause(), std::move(pause));
+}
+
 void MCMidiFormats::Warn(const std::string& text)
 {
     plat::UserPrompt::Message message;
@@ -64,7 +77,10 @@ int MCMidiFormats::ReadRmi(plat::MemoryStream& contents, MCOpusDoc& doc)
     MCMidiMemFile file = FileOf(contents, doc);
     MCOpusMidiDocument target(doc);
     MCRmiRead reader;
+    reader.SetPause(pause());
     const int read = reader.LoadRmiFile(file, target);
+    if (!read && reader.GetResult() == MIDIFILE_STOPPED)
+        throw MCUserAbort("the reading of a MIDI file was stopped");
     if (read && !reader.GetWarningText().empty())
         Warn(reader.GetWarningText());
     // A RIFF MIDI file the reader refused says why, as a MIDI file does; one it found nothing
@@ -81,6 +97,7 @@ int MCMidiFormats::ReadMidi(plat::MemoryStream& contents, MCOpusDoc& doc)
     MCMidiMemFile file = FileOf(contents, doc);
     MCOpusMidiDocument target(doc);
     MCMidiRead reader;
+    reader.SetPause(pause());
     if (reader.LoadMidiFile(file, target)) {
         if (!reader.GetWarningText().empty())
             Warn(reader.GetWarningText());
@@ -90,6 +107,8 @@ int MCMidiFormats::ReadMidi(plat::MemoryStream& contents, MCOpusDoc& doc)
     // is not read as anything else.
     if (reader.GetResult() == MIDIFILE_NOT_MIDI || reader.GetResult() == MIDIFILE_SHORT)
         return 0;
+    if (reader.GetResult() == MIDIFILE_STOPPED)
+        throw MCUserAbort("the reading of a MIDI file was stopped");
     throw std::runtime_error(reader.GetErrorText());
 }
 

@@ -2,6 +2,8 @@
 
 #include "interface/InterfaceExport.h"
 
+#include "interface/midifile/MCMidiRead.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,7 +23,11 @@ public:
     // Installs the readers and the writer into the document class; the program calls it once
     // at start.
     static void Install();
+    // The pause the readers call while they read on this thread (see MCMidiRead::SetPause);
+    // none by default. Answers the pause it replaces.
+    static MCMidiRead::Pause SetPause(MCMidiRead::Pause pause);
 
+    // Both readers throw MCUserAbort, silent, when their pause stopped them.
     static int ReadRmi(plat::MemoryStream& contents, MCOpusDoc& doc);
     // Throws std::runtime_error with the cause for a MIDI file it refuses.
     static int ReadMidi(plat::MemoryStream& contents, MCOpusDoc& doc);
@@ -30,6 +36,7 @@ public:
     static void WriteMidi(plat::ByteStream& out, MCOpusDoc& doc, int type, int ppq);
 
 private:
+    static MCMidiRead::Pause& pause();
     // Tells the user what a file read only in part left out.
     static void Warn(const std::string& text);
 };

@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kConductor = 0;
+constexpr uint64_t kProgressSteps = 512;
+constexpr uint64_t kMinProgressStep = 100;
 
 // The data bytes a system common or real-time status takes.
 int SystemDataBytes(unsigned char status)
@@ -49,6 +51,7 @@ public:
         : m_performance(performance), m_scoreMgr(scoreMgr), m_tempoBatch(tempoBatch)
     {
         m_scoreMgr.SetFileLoading(1);
+        m_scoreMgr.SetNoteBatching(true);
         MCCommandMgr::BeginNotify(m_performance);
         m_performance->Lock();
     }
@@ -61,6 +64,7 @@ public:
         auto* end = new SCStatus(1804);
         end->SetSynchronous(1);
         end->Apply(m_performance);
+        m_scoreMgr.SetNoteBatching(false);
         m_scoreMgr.SetFileLoading(0);
         // A note the file never ended keeps the length it has; a later recording must not
         // end it.
@@ -126,6 +130,10 @@ int MCMidiRead::LoadMidiFile(MCMidiFile& file, MCMidiDocument& doc)
             auto* begin = new SCStatus(1801, plat::format("Loading Type %d MIDI file...\n", m_format));
             begin->SetSynchronous(1);
             const uint64_t length = file.GetLength();
+            // Each step repaints the bar: a large file moves it in about kProgressSteps steps
+            // and at the start of each track.
+            m_progressStep = std::max<uint64_t>(kMinProgressStep, length / kProgressSteps);
+            m_eventsSincePause = 0;
             begin->SetProgressRange(0, static_cast<int>(std::min<uint64_t>(length, 0x7FFFFFFF)));
             begin->Apply(m_performance);
 
@@ -166,6 +174,12 @@ int MCMidiRead::LoadMidiFile(MCMidiFile& file, MCMidiDocument& doc)
                             conductor->GetMeasure(0, *last->GetTime(), 1, 1);
                 }
             }
+        }
+        // Telling the piece's windows of it all took a while: the loop turns before the
+        // document's own windows are made.
+        if (result == MIDIFILE_OK && m_pause && !m_pause()) {
+            Fail(MIDIFILE_STOPPED, "its reading was stopped");
+            result = MIDIFILE_STOPPED;
         }
     }
     if (result != MIDIFILE_OK) {
@@ -271,7 +285,7 @@ int MCMidiRead::ReadTrackChunk()
     m_highestTrack = std::max(m_highestTrack, m_trackNumber);
 
     m_tickCount = 0;
-    size_t threshold = 0;
+    m_nextProgress = 0;
     while (!buffer.AtEnd()) {
         const size_t eventStart = buffer.GetOffset();
         const int result = ReadTrackEvent(buffer);
@@ -283,12 +297,16 @@ int MCMidiRead::ReadTrackChunk()
         }
         if (result != MIDIFILE_OK)
             return result;
-        if (buffer.GetOffset() > threshold) {
-            PostProgress(static_cast<int>(std::min<uint64_t>(dataStart + buffer.GetOffset(), 0x7FFFFFFF)));
-            while (threshold < buffer.GetOffset())
-                threshold += 100;
+        PostProgress(dataStart, buffer.GetOffset());
+        if (m_pause && ++m_eventsSincePause >= kPauseEvents) {
+            m_eventsSincePause = 0;
+            if (!PauseUnlocked()) {
+                Fail(MIDIFILE_STOPPED, "its reading was stopped");
+                return MIDIFILE_STOPPED;
+            }
         }
     }
+    ScoreMgr().ApplyLoadBatch();
     if (cutShort)
         Warn(plat::format("track chunk %d is cut short (%zu of %u bytes); what it holds was imported", m_chunksRead,
                           got, length));
@@ -315,11 +333,27 @@ void MCMidiRead::BatchTempoMarks()
         m_tempoBatch->BeginBatch();
 }
 
-void MCMidiRead::PostProgress(int position)
+bool MCMidiRead::PauseUnlocked()
 {
+    ScoreMgr().ApplyLoadBatch();
+    // What runs while the pause lets the event loop turn (an auto-save, the device layer's
+    // timers) takes its own locks before the piece's, as everywhere else: the read gives the
+    // piece's lock up meanwhile.
+    m_performance->Unlock();
+    const bool go = m_pause();
+    m_performance->Lock();
+    return go;
+}
+
+void MCMidiRead::PostProgress(uint64_t chunkStart, uint64_t offset)
+{
+    if (offset <= m_nextProgress)
+        return;
+    while (m_nextProgress < offset)
+        m_nextProgress += m_progressStep;
     auto* step = new SCStatus(1802);
     step->SetSynchronous(1);
-    step->SetProgressStep(position);
+    step->SetProgressStep(static_cast<int>(std::min<uint64_t>(chunkStart + offset, 0x7FFFFFFF)));
     step->Apply(m_performance);
 }
 
@@ -358,8 +392,11 @@ int MCMidiRead::ReadTrackEvent(MCMidiBuf& buffer)
     switch (*status) {
     case 0xF0:
     case 0xF7:
+        ScoreMgr().ApplyLoadBatch();
         return ReadSysExEvent(buffer, *status, time);
     case 0xFF:
+        // A meta event may rebar the piece: the notes before it are in the score first.
+        ScoreMgr().ApplyLoadBatch();
         return ReadMetaEvent(buffer, time);
     default:
         return ReadMidiEvent(buffer, *status, time);

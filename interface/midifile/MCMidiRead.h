@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CMidiScoreMgr;
@@ -34,6 +35,8 @@ enum MIDIFILE_ERR : int {
     MIDIFILE_DAMAGED = 7,
     // The file would make a score beyond the import limits.
     MIDIFILE_TOO_LARGE = 8,
+    // The reader's pause asked it to stop.
+    MIDIFILE_STOPPED = 9,
 };
 
 // Reads a Standard MIDI File (formats 0, 1 and 2) into a music document: it parses the chunks
@@ -51,6 +54,13 @@ public:
     static constexpr double kMaxStaffMeasures = 500000.0;
     static constexpr int kMaxTrack = 2045;
 
+    // The events read between two calls of the pause.
+    static constexpr int kPauseEvents = 64;
+
+    // Called every kPauseEvents events while a file is read; an answer of false stops the
+    // read, which then fails with MIDIFILE_STOPPED.
+    using Pause = std::function<bool()>;
+
     MCMidiRead();
     MCMidiRead(const MCMidiRead&) = delete;
     MCMidiRead& operator=(const MCMidiRead&) = delete;
@@ -61,6 +71,7 @@ public:
 
     // Why the last load gave 0, naming the file; empty after a load that succeeded.
     const std::string& GetErrorText() const { return m_error; }
+    void SetPause(Pause pause) { m_pause = std::move(pause); }
     // What a load that succeeded could not import (a track cut short, a damaged event),
     // naming the file; empty when it read everything.
     const std::string& GetWarningText() const { return m_warning; }
@@ -89,7 +100,12 @@ private:
     int CheckLimits(const MCTime& time);
     void Warn(const std::string& text);
     void Fail(int result, const std::string& cause);
-    void PostProgress(int position);
+    // Shows the position in the file (the chunk's start and the offset in it) at the first
+    // event of a chunk and whenever the read passes another step of the bar in it.
+    void PostProgress(uint64_t chunkStart, uint64_t offset);
+    // Calls the pause with the notes read so far in the score and the piece's lock given up
+    // meanwhile; its answer.
+    bool PauseUnlocked();
     // Opens the tempo map's batch for the rest of the load: a file of many tempo changes
     // would otherwise recompute every mark's clock time for each one.
     void BatchTempoMarks();
@@ -113,6 +129,12 @@ private:
     std::array<int, 16> m_channelTracks;
     int m_prefixTrack = -1;
     MCTime m_chunkOffset;
+
+    Pause m_pause;
+    int m_eventsSincePause = 0;
+    uint64_t m_progressStep = 1;
+    // The offset in the chunk after which the bar moves again.
+    uint64_t m_nextProgress = 0;
 
     int m_chunksRead = 0;
     int m_highestTrack = 0;

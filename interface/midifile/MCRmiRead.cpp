@@ -54,13 +54,16 @@ int MCRmiRead::LoadRmiFile(MCMidiFile& file, MCMidiDocument& doc)
     m_file = &file;
     m_error.clear();
     m_warning.clear();
+    m_result = 0;
     const uint64_t start = file.GetPosition();
     int result = 0;
     try {
         if (OpenChunk()) {
             ChunkWindow window(file, m_dataChunk.dataOffset, m_dataChunk.size);
             MCMidiRead reader;
+            reader.SetPause(m_pause);
             result = reader.LoadMidiFile(window, doc);
+            m_result = reader.GetResult();
             m_error = reader.GetErrorText();
             m_warning = reader.GetWarningText();
         } else if (m_formChunk.id == plat::riff::kRiff) {

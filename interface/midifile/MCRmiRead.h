@@ -2,6 +2,7 @@
 
 #include "interface/InterfaceExport.h"
 
+#include "interface/midifile/MCMidiRead.h"
 #include "platform/storage/RiffChunk.h"
 
 #include <string>
@@ -27,6 +28,10 @@ public:
     // succeeded could not import.
     const std::string& GetErrorText() const { return m_error; }
     const std::string& GetWarningText() const { return m_warning; }
+    // The result of the Standard MIDI File reader, 0 when none ran.
+    int GetResult() const { return m_result; }
+    // Handed on to the Standard MIDI File reader.
+    void SetPause(MCMidiRead::Pause pause) { m_pause = std::move(pause); }
 
 protected:
     // Finds the "data" chunk of the "RMID" form; non-zero when there is one.
@@ -39,4 +44,6 @@ private:
     plat::riff::RiffChunk m_dataChunk;
     std::string m_error;
     std::string m_warning;
+    int m_result = 0;
+    MCMidiRead::Pause m_pause;
 };

@@ -85,6 +85,8 @@ CMidiScoreMgr::~CMidiScoreMgr()
 
 void CMidiScoreMgr::Detach()
 {
+    // Notes that never ran go with their commands.
+    m_loadBatch.RemoveAll();
     m_sequence = nullptr;
     m_pendingNotes.clear();
     m_pendingPedals.clear();
@@ -113,9 +115,26 @@ void CMidiScoreMgr::MakeMeasureAt(const MCTime& time)
 
 void CMidiScoreMgr::SetFileLoading(int loading)
 {
+    ApplyLoadBatch();
     m_fileLoading = loading;
     m_omniMask = 0xFFFF;
     m_polyMask = 0xFFFF;
+}
+
+void CMidiScoreMgr::SetNoteBatching(bool on)
+{
+    if (!on)
+        ApplyLoadBatch();
+    m_batchNotes = on;
+}
+
+void CMidiScoreMgr::ApplyLoadBatch()
+{
+    if (m_loadBatch.IsEmpty())
+        return;
+    if (m_sequence && m_sequence->GetPerformance())
+        MCCommandMgr::ApplyCommands(&m_loadBatch, m_sequence->GetPerformance());
+    m_loadBatch.RemoveAll();
 }
 
 void CMidiScoreMgr::ClearPendingEvents()
@@ -399,6 +418,16 @@ int CMidiScoreMgr::DoAdd(ECBase* element, const FCMidi* message)
     if (m_fileLoading || Recording(CSequence::stateStepRecording))
         command->SetSynchronous(1);
     command->Add(element, parent, plain && message ? *message : FCMidi::MidiNull());
+    if (m_fileLoading && m_batchNotes && id == EventId::Note) {
+        // A note read from a file waits for the next notes of the file: one run of the
+        // command manager for many notes costs far less than one run for each.
+        m_loadBatch.AddTail(command);
+        if (m_loadBatch.GetCount() >= kLoadBatch)
+            ApplyLoadBatch();
+        return 1;
+    }
+    // Whatever else the file adds comes after the notes before it, as the file has it.
+    ApplyLoadBatch();
     if (m_fileLoading && (id == EventId::Tempo || id == EventId::Dynamic)) {
         // The first point of an envelope read from a file anchors it.
         auto* point = static_cast<ECEnvPoint*>(element);

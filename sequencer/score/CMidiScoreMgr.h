@@ -2,6 +2,7 @@
 
 #include "sequencer/SequencerExport.h"
 
+#include "notabase/commands/MCCommandList.h"
 #include "notabase/values/MCTime.h"
 #include "notabase/values/MCVoiceTrack.h"
 #include "platform/core/RefPtr.h"
@@ -61,8 +62,18 @@ public:
     // Makes the conductor hold bars up to the end time.
     void CapMeasures(const MCTime& end);
 
-    // Set while a MIDI file is read; setting it resets the omni and poly masks.
+    // Notes added while a file is read.
+    static constexpr int kLoadBatch = 64;
+
+    // Set while a MIDI file is read; setting it resets the omni and poly masks, and applies
+    // the notes still waiting.
     void SetFileLoading(int loading);
+    // While it is on during a file's read, notes are added kLoadBatch at a time, in one run of
+    // the command manager, and before anything else is added: AddMidiEvent then answers a note
+    // that may not be in the score yet. Turning it off applies the notes still waiting.
+    void SetNoteBatching(bool on);
+    // Adds the notes that still wait for their run.
+    void ApplyLoadBatch();
     int GetFileLoading() const { return m_fileLoading; }
     // Forgets every pending note: the notes already added keep the duration they have.
     void ClearPendingEvents();
@@ -120,6 +131,9 @@ private:
 
     CSequence* m_sequence = nullptr;
     int m_fileLoading = 0;
+    bool m_batchNotes = false;
+    // The note commands of the file being read not applied yet.
+    MCCommandList m_loadBatch{kLoadBatch};
     std::unordered_map<uint32_t, plat::RefPtr<ECBase>> m_pendingNotes;
     std::unordered_map<uint32_t, plat::RefPtr<ECBase>> m_pendingPedals;
     uint16_t m_omniMask = 0xFFFF;

@@ -1,0 +1,175 @@
+#include "app/tests/AppTestSupport.h"
+
+#include "app/program/COpenPause.h"
+#include "interface/midifile/MCMidiFormats.h"
+#include "interface/midifile/MCMidiMemFile.h"
+#include "interface/midifile/MCMidiRead.h"
+#include "interface/midifile/MCMidiWrite.h"
+#include "interface/midifile/MCOpusMidiDocument.h"
+#include "notabase/prefs/Preferences.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A format 1 file: a conductor chunk, then `tracks` tracks of 48 notes over the same beats,
+// each named, as a file of many parts is.
+std::vector<uint8_t> ManyTrackFile(int tracks)
+{
+    const auto put32 = [](std::vector<uint8_t>& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
+    file.push_back(static_cast<uint8_t>((tracks + 1) >> 8));
+    file.push_back(static_cast<uint8_t>(tracks + 1));
+    file.insert(file.end(), {0x01, 0xE0});
+    const std::vector<uint8_t> conductor = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00};
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    put32(file, static_cast<uint32_t>(conductor.size()));
+    file.insert(file.end(), conductor.begin(), conductor.end());
+    for (int track = 1; track <= tracks; ++track) {
+        const std::string name = "Part " + std::to_string(track);
+        std::vector<uint8_t> events = {0x00, 0xFF, 0x03, static_cast<uint8_t>(name.size())};
+        for (const char letter : name)
+            events.push_back(static_cast<uint8_t>(letter));
+        const uint8_t channel = static_cast<uint8_t>(track % 16);
+        for (int note = 0; note < 48; ++note) {
+            const uint8_t key = static_cast<uint8_t>(36 + (track + note) % 48);
+            if (note == 0)
+                events.push_back(0x00);
+            else
+                events.insert(events.end(), {0x81, 0x70});
+            events.insert(events.end(), {static_cast<uint8_t>(0x90 | channel), key, 0x64, 0x81, 0x70,
+                                         static_cast<uint8_t>(0x80 | channel), key, 0x00});
+        }
+        events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+        file.insert(file.end(), {'M', 'T', 'r', 'k'});
+        put32(file, static_cast<uint32_t>(events.size()));
+        file.insert(file.end(), events.begin(), events.end());
+    }
+    return file;
+}
+
+// The piece written back as a format 1 file: its tracks, their notes and their order.
+std::vector<uint8_t> Written(MCOpusDoc& doc)
+{
+    MCMidiMemFile file("written.mid");
+    MCOpusMidiDocument source(doc);
+    EXPECT_EQ(MCMidiWrite().SaveMidiFile(file, source, 1, 480), 1);
+    return file.GetBytes();
+}
+
+class OpenPauseTest : public apptest::FrameTest {
+protected:
+    void SetUp() override
+    {
+        apptest::FrameTest::SetUp();
+        MCMidiFormats::Install();
+    }
+
+    // Opens the file as the program's File > Open does, with a zero timer running that calls
+    // atTurn at each of its firings; the document, or null.
+    MCOpusDoc* Open(const std::string& path, const std::function<void()>& atTurn)
+    {
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, atTurn);
+        turns.start();
+        const COpenPause pause;
+        return m_template->OpenDocumentFile(path);
+    }
+
+    static constexpr int kTracks = 600;
+};
+
+// The event loop turns while a file of many tracks is read, and what is read that way is the
+// piece read in one go: the same tracks, notes and order.
+TEST_F(OpenPauseTest, TheLoopTurnsDuringTheReadAndThePieceIsAsReadInOneGo)
+{
+    const std::vector<uint8_t> bytes = ManyTrackFile(kTracks);
+    const std::string path = File("many parts.mid");
+    documenttest::writeFile(path, bytes);
+
+    int turns = 0;
+    MCOpusDoc* doc = Open(path, [&turns] { ++turns; });
+    ASSERT_NE(doc, nullptr) << (m_prompts.Texts().empty() ? "" : m_prompts.Texts()[0]);
+    EXPECT_GT(turns, 0) << "the event loop turned during the read";
+    EXPECT_FALSE(doc->IsModified());
+
+    MCOpusDoc whole;
+    MCOpusMidiDocument target(whole);
+    MCMidiMemFile file("many parts.mid", bytes);
+    MCMidiRead reader;
+    ASSERT_EQ(reader.LoadMidiFile(file, target), 1) << reader.GetErrorText();
+    const std::vector<uint8_t> expected = Written(whole);
+    const std::vector<uint8_t> read = Written(*doc);
+    EXPECT_GT(read.size(), static_cast<size_t>(kTracks) * 48 * 6);
+    EXPECT_TRUE(read == expected) << "the piece read with turns differs from the piece read in one go";
+}
+
+// Closing the main window while a file is read stops the read: no document is opened, the
+// file and its folder are as they were, nothing is said, and the window closes once the read
+// has unwound. The program opens the file afterwards as ever.
+TEST_F(OpenPauseTest, ClosingTheWindowDuringTheReadStopsItAndThenCloses)
+{
+    const std::vector<uint8_t> bytes = ManyTrackFile(kTracks);
+    const std::string path = File("many parts.mid");
+    documenttest::writeFile(path, bytes);
+    const std::vector<std::string> before = Entries();
+
+    bool closed = false;
+    MCOpusDoc* doc = Open(path, [&] {
+        if (!closed) {
+            closed = true;
+            m_frame->close();
+        }
+    });
+    ASSERT_TRUE(closed) << "the event loop turned during the read";
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_TRUE(m_template->GetDocuments().empty());
+    EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
+    EXPECT_TRUE(m_frame->isVisible()) << "the close waits for the read to unwind";
+    EXPECT_EQ(Entries(), before);
+    EXPECT_EQ(documenttest::readFile(path), bytes);
+
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_frame->isVisible(); }, 5000))
+        << "the window closed once the read had unwound";
+
+    MCOpusDoc* again = Open(path, [] {});
+    ASSERT_NE(again, nullptr);
+    EXPECT_GT(Written(*again).size(), static_cast<size_t>(kTracks) * 48 * 6);
+}
+
+// An auto-save that comes while a file is read keeps nothing of the piece half read: the
+// backup beside the file still holds the file when the document is open.
+TEST_F(OpenPauseTest, AnAutoSaveDuringTheReadKeepsNothingOfThePieceHalfRead)
+{
+    const std::vector<uint8_t> bytes = ManyTrackFile(kTracks);
+    const std::string path = File("many parts.mid");
+    documenttest::writeFile(path, bytes);
+
+    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
+    int saves = 0;
+    MCOpusDoc* doc = Open(path, [&] {
+        if (saves++ == 0)
+            m_frame->OnAutoSave();
+    });
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(saves, 0) << "the event loop turned during the read";
+    const std::string backup = File("~many parts.mid");
+    ASSERT_TRUE(std::filesystem::exists(backup)) << "the open keeps a backup of the file beside it";
+    EXPECT_TRUE(documenttest::readFile(backup) == bytes) << "the backup holds the file, not a piece half read";
+    EXPECT_FALSE(doc->IsModified());
+}
+
+}  // namespace
