@@ -1,7 +1,9 @@
 // Showing an instrument definition file in the program tree: the tree lists the file's groups,
 // finds the voice in force (the last one, so every group is read) and opens every group. The
 // file holds the given number of voices, in groups of the given size (0: all in one group),
-// as large synthesizers' files do.
+// as large synthesizers' files do. Then taking a tree of many groups, every one open, down
+// again: by Collapse All, and by clearing it for another instrument. The time per group should
+// not grow with the number of groups.
 
 #include "bench/BenchWidgetMain.h"
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -84,6 +87,61 @@ BENCHMARK(BM_ShowInstrumentFile)
     ->ArgsProduct({{1000, 4000, 16000}, {128, 0}})
     ->ArgNames({"voices", "perGroup"})
     ->Unit(benchmark::kMillisecond);
+
+// A tree of the given number of groups of four voices, every group open and the last voice
+// selected, as Expand All leaves it.
+class OpenTree {
+public:
+    explicit OpenTree(const InstrumentFile& file)
+    {
+        m_tree.LoadInstrument(file.path(), file.lastMidiBank(), file.lastProgram());
+        m_tree.ExpandAll(true);
+    }
+    MCProgramTree& tree() { return m_tree; }
+
+private:
+    MCProgramTree m_tree;
+};
+
+void BM_CollapseAllGroups(benchmark::State& state)
+{
+    const int groups = static_cast<int>(state.range(0));
+    const InstrumentFile file(groups * 4, 4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto open = std::make_unique<OpenTree>(file);
+        state.ResumeTiming();
+        open->tree().ExpandAll(false);
+        benchmark::DoNotOptimize(open->tree().topLevelItem(0)->childCount());
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * groups);
+}
+
+// The picker showing another instrument: the open tree is cleared and the other file's few
+// groups listed.
+void BM_ClearForAnotherInstrument(benchmark::State& state)
+{
+    const int groups = static_cast<int>(state.range(0));
+    const InstrumentFile file(groups * 4, 4);
+    const InstrumentFile other(4, 4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto open = std::make_unique<OpenTree>(file);
+        state.ResumeTiming();
+        open->tree().LoadInstrument(other.path(), -1, -1);
+        benchmark::DoNotOptimize(open->tree().topLevelItemCount());
+        state.PauseTiming();
+        open.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * groups);
+}
+
+BENCHMARK(BM_CollapseAllGroups)->Arg(4000)->Arg(8000)->Arg(16000)->ArgName("groups")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearForAnotherInstrument)->Arg(4000)->Arg(8000)->Arg(16000)->ArgName("groups")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

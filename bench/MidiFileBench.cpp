@@ -124,10 +124,11 @@ private:
 
 class BenchDocument : public MidiDocumentDouble {
 public:
-    // The records handed over window by window, as the sequence would.
+    // The records handed over window by window, as the sequence would: timed in ticks of the
+    // file being written.
     int GetMidiFileEvents(const MCTime& from, MCTime& to, int, CWGEventList& list) override
     {
-        const long end = to.GetMSec();
+        const long end = to.GetTicks(GetSequence().GetMidiFileDivision());
         (void)from;
         while (m_next < m_records.size() && static_cast<long>(m_records[m_next]->time) < end)
             list.push_back(std::move(m_records[m_next++]));
@@ -386,7 +387,8 @@ void BM_WriteRecords100kEvents(benchmark::State& state)
             const uint32_t channel = static_cast<uint32_t>(i % 16);
             const uint32_t key = static_cast<uint32_t>(36 + (i / 32) % 48);
             record->SetMidiData((i / 16) % 2 ? (0x80 | channel | key << 8) : (0x90 | channel | key << 8 | 0x64u << 16));
-            record->time = static_cast<uint32_t>(i / 16 * 125);
+            // An eighth of a quarter apart, at the 480 ticks to the quarter written.
+            record->time = static_cast<uint32_t>(i / 16 * 60);
             records.push_back(std::move(record));
         }
         doc.SetRecords(std::move(records));

@@ -23,7 +23,7 @@ public:
     // (1, 2, 3 for formats 0, 1, 2).
     virtual void SetMidiFileStatus(const MCMidiFile& file, int fileType) = 0;
     // The sequence's MIDI-file events in [from, to) of the track (2046: every track) as
-    // records the caller then owns; non-zero when none remain after the window, with `to`
+    // records the caller then owns, timed in ticks of the file being written; non-zero when none remain after the window, with `to`
     // moved back to the end of the piece.
     virtual int GetMidiFileEvents(const MCTime& from, MCTime& to, int track, CWGEventList& list) = 0;
     // Takes back the records of GetMidiFileEvents once written; they are freed unless the

@@ -40,10 +40,11 @@ namespace {
 // back on every path.
 class SaveScope {
 public:
-    SaveScope(ECPerformance* performance, CSequence* sequence) : m_performance(performance), m_sequence(sequence)
+    SaveScope(ECPerformance* performance, CSequence* sequence, long division)
+        : m_performance(performance), m_sequence(sequence)
     {
         m_performance->Lock();
-        m_sequence->SetMidiWriting(1);
+        m_sequence->SetMidiWriting(1, division);
     }
     ~SaveScope()
     {
@@ -77,7 +78,7 @@ int MCMidiWrite::SaveMidiFile(MCMidiFile& file, MCMidiDocument& doc, int format,
     m_file = &file;
     m_doc = &doc;
     {
-        SaveScope scope(m_performance, m_sequence);
+        SaveScope scope(m_performance, m_sequence, division);
         m_format = format;
         m_division = division;
         ECConductor* conductor = m_sequence->GetConductor();
@@ -190,8 +191,9 @@ void MCMidiWrite::WriteList(const CWGEventList& list)
     for (const auto& record : list) {
         if (!record)
             continue;
+        // The sequence times a file's records in the file's ticks.
         MCTime time;
-        time.SetMSec(static_cast<long>(record->time));
+        time.SetTicks(static_cast<long>(record->time), m_division);
         switch (record->type) {
         case CWGEventData::WG_EVENT_MIDI:
             WriteMidiEvent(time, FCMidi(static_cast<MIDIWORD>(record->data)));
@@ -247,8 +249,10 @@ void MCMidiWrite::WriteDeltaTime(const MCTime& time)
         delta = 0.0f;
     long ticks = delta.GetTicks(m_division);
     m_tickTotal += ticks;
-    // The deltas follow each event's absolute tick, so rounding does not add up.
-    const long drift = at.GetTicks(m_division) - m_tickTotal;
+    // The deltas follow each event's absolute tick, so rounding does not add up. The offset is
+    // whole quarter notes, added in ticks so that a late time is not rounded again.
+    const long absolute = time.GetTicks(m_division) + (m_offsetFlag ? m_timeOffset.GetTicks(m_division) : 0);
+    const long drift = absolute - m_tickTotal;
     if (drift != 0) {
         ticks += drift;
         if (ticks >= 0)

@@ -205,9 +205,9 @@ void MCProgramTree::removeVoices(QTreeWidgetItem* top)
 
 void MCProgramTree::clearAll()
 {
+    // The model is reset once, every item freed with it. Taking the voices off group by group
+    // first would walk every open group's index for each group.
     const QSignalBlocker quiet(this);
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        removeVoices(topLevelItem(i));
     clear();
     m_entries.clear();
 }
@@ -255,7 +255,7 @@ void MCProgramTree::onExpanded(QTreeWidgetItem* item)
 
 void MCProgramTree::onCollapsed(QTreeWidgetItem* item)
 {
-    if (!item->parent())
+    if (!item->parent() && !m_collapsingAll)
         removeVoices(item);
 }
 
@@ -330,8 +330,40 @@ void MCProgramTree::ExpandAll(bool expand)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setUpdatesEnabled(false);
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        topLevelItem(i)->setExpanded(expand);
+    if (expand) {
+        // Every group's voices are read first, and the view then opens all groups in one
+        // layout: opened one by one, each group would lay the whole tree out again.
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = topLevelItem(i);
+            top->setData(0, kExpandedOnceRole, true);
+            loadVoices(top);
+        }
+        expandAll();
+    } else {
+        // The view closes every group in one pass; then the groups leave the model at once, the
+        // open ones give up their voices while out of it, and all come back at once. A removal
+        // in the model walks its whole index of items, which stays as large as the open tree
+        // was: voices freed group by group cost time growing with the square of the groups.
+        std::vector<QTreeWidgetItem*> open;
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            if (topLevelItem(i)->isExpanded())
+                open.push_back(topLevelItem(i));
+        }
+        m_collapsingAll = true;
+        collapseAll();
+        m_collapsingAll = false;
+        // The current voice of a group that closes gives way to its group, as when one group
+        // closes.
+        QTreeWidgetItem* current = currentItem();
+        if (current && current->parent() && std::find(open.begin(), open.end(), current->parent()) != open.end())
+            current = current->parent();
+        const QList<QTreeWidgetItem*> groups = invisibleRootItem()->takeChildren();
+        for (QTreeWidgetItem* top : open)
+            removeVoices(top);
+        addTopLevelItems(groups);
+        if (current)
+            setCurrentItem(current);
+    }
     if (QTreeWidgetItem* selected = currentItem())
         scrollToItem(selected);
     setUpdatesEnabled(true);

@@ -96,6 +96,8 @@ private:
     int m_bank = -1;
     int m_program = -1;
     int m_bankFilter = -1;
+    // While Collapse All closes the groups, whose voices it frees after.
+    bool m_collapsingAll = false;
     std::string m_path;
     std::map<const QTreeWidgetItem*, std::unique_ptr<MCProgramEntry>> m_entries;
     QIcon m_groupIcon;

@@ -70,8 +70,12 @@ public:
         for (Scripted& event : m_script) {
             if (!event.record || (track != CSequence::kEveryTrack && event.track != track))
                 continue;
-            if (static_cast<long>(event.time) >= begin && static_cast<long>(event.time) < end)
+            if (static_cast<long>(event.time) >= begin && static_cast<long>(event.time) < end) {
+                // Handed on as the sequence times them: in ticks of the file being written.
+                const uint64_t division = static_cast<uint64_t>(GetSequence().GetMidiFileDivision());
+                event.record->time = static_cast<uint32_t>((uint64_t{event.time} * division + 500) / 1000);
                 list.push_back(std::move(event.record));
+            }
             else if (static_cast<long>(event.time) >= end)
                 remain = true;
         }

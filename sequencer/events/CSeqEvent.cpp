@@ -29,16 +29,16 @@ uint32_t recordTime(const MCTime& time)
     return static_cast<uint32_t>(std::min(ms + slack, 4294967295.0));
 }
 
-// Record time of a file being written: its time in thousandths of a quarter note, rounded to the
-// nearest. A tick of a resolution up to 1000 is more than a thousandth wide, so the nearest
-// thousandth of every tick leads back to that tick; truncated, a tick at 960 to the quarter
-// could come back as the one before it.
-uint32_t writtenTime(const MCTime& time)
+// Record time of a file being written: the tick of the file's resolution nearest to the time in
+// quarter notes, rounded once. The product of a float and a resolution of up to 16 bits is
+// exact in a double, so every time a piece holds goes to its nearest tick, however late; a
+// time rounded first to thousandths of a quarter and then to ticks could land a tick off.
+uint32_t writtenTime(const MCTime& time, long ppq)
 {
-    const double thousandths = static_cast<double>(time.GetSeconds()) * 1000.0;
-    if (!(thousandths > 0.0))
+    const double ticks = static_cast<double>(time.GetSeconds()) * static_cast<double>(ppq);
+    if (!(ticks > 0.0))
         return 0;
-    return static_cast<uint32_t>(std::min(std::round(thousandths), 4294967295.0));
+    return static_cast<uint32_t>(std::min(std::round(ticks), 4294967295.0));
 }
 
 FCMidi controller(uint8_t channel, unsigned number, unsigned long value)
@@ -288,12 +288,12 @@ void CSeqEvent::WrapMidiData(CWGEventData& record, const MCVoiceMap* map, const 
         record.device = defaultDevice;
 }
 
-void CSeqEvent::ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare, int written)
+void CSeqEvent::ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare, long filePPQ)
 {
     if (IsMuted())
         return;
     const MCVoiceMap* map = VoiceMap();
-    const uint32_t time = written ? writtenTime(m_timeStamp) : recordTime(m_timeStamp);
+    const uint32_t time = filePPQ > 0 ? writtenTime(m_timeStamp, filePPQ) : recordTime(m_timeStamp);
     const uint32_t type = GetDataType();
     try {
         switch (type) {

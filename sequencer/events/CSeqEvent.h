@@ -118,9 +118,10 @@ public:
     // that was not split and the kinds that make nothing yield no record, and so does an event
     // whose records cannot all be made. A wave-parameter event hands its block to its record.
     // The records are taken, in their list nodes, from spare (empty records, none null) while
-    // it has any. For a file being written (written nonzero) the time stamp is read as quarter
-    // notes and the records are timed in their nearest thousandths.
-    void ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare = nullptr, int written = 0);
+    // it has any. For a file being written at a resolution (filePPQ, pulses to the quarter note,
+    // nonzero) the time stamp is read as quarter notes and the records are timed in the file's
+    // nearest tick.
+    void ConvertData(CWGEventList& out, int defaultDevice, CWGEventList* spare = nullptr, long filePPQ = 0);
 
 private:
     // Appends an empty record to list, the first of spare when there is one.

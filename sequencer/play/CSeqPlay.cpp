@@ -322,7 +322,7 @@ CWGEventList& CSeqPlay::GetOutputEvents(const MCTime& until, int finishing, int&
 
 void CSeqPlay::DeliverStaged(const MCTime& until)
 {
-    const int written = m_sequence->TestState(CSequence::stateMidiWriting) ? 1 : 0;
+    const long filePPQ = m_sequence->TestState(CSequence::stateMidiWriting) ? m_sequence->GetMidiFileDivision() : 0;
     while (!m_staging.empty()) {
         // An event not due yet moves to the queue in its own list node.
         if (!(m_staging.front()->GetTimeStamp().GetSeconds() < until.GetSeconds())) {
@@ -330,7 +330,7 @@ void CSeqPlay::DeliverStaged(const MCTime& until)
             continue;
         }
         CSeqEvent& event = *m_staging.front();
-        event.ConvertData(m_output, 0, &m_eventPool.GetSpareRecords(), written);
+        event.ConvertData(m_output, 0, &m_eventPool.GetSpareRecords(), filePPQ);
         FeedMonitors(event);
         m_eventPool.Give(m_staging, m_staging.begin());
     }

@@ -289,7 +289,7 @@ void CSequence::SetFastSpeed(float speed)
     m_fastSpeed = clampSpeed(speed);
 }
 
-void CSequence::SetMidiWriting(int on)
+void CSequence::SetMidiWriting(int on, long division)
 {
     m_player.ClearWriteIndex();
     if (!on) {
@@ -297,6 +297,7 @@ void CSequence::SetMidiWriting(int on)
         return;
     }
     StopAtOnce();
+    m_midiFileDivision = division > 0 ? division : kDefaultMidiFileDivision;
     SetIgnoreTrackStates(LoadIntPreference(kMidiSaveSection, "Ignore Track State", 1));
     SetIgnoreFilters(LoadIntPreference(kMidiSaveSection, "Ignore Filters", 0));
     SetIgnoreFlowControl(LoadIntPreference(kMidiSaveSection, "Ignore Repeats", 0));

@@ -93,6 +93,8 @@ public:
     static constexpr uint32_t kInitialState = 0x1001;
     // The MIDI-file track that selects every track.
     static constexpr int kEveryTrack = 2046;
+    // The resolution of MIDI-file events when the writer names none: thousandths of a quarter.
+    static constexpr long kDefaultMidiFileDivision = 1000;
     // How long Stop(1) waits for the callback to drain.
     static constexpr uint32_t kStopWaitMs = 5000;
     // The pause between two pre-start messages, so a device finishes one before the next.
@@ -165,8 +167,10 @@ public:
 
     // On: stops at once, then takes the MIDI-writing switches from the preferences. The
     // MIDI-file writer calls it holding the performance lock, so the stop neither waits for the
-    // callback nor calls anything that takes the device manager's lock.
-    void SetMidiWriting(int on);
+    // callback nor calls anything that takes the device manager's lock. The MIDI-file events
+    // are timed in ticks of division (pulses to the quarter note): by default thousandths of a
+    // quarter.
+    void SetMidiWriting(int on, long division = kDefaultMidiFileDivision);
 
     // Options. The readers marked so answer 0 while the device manager follows external
     // clock (sync mode 2).
@@ -208,6 +212,8 @@ public:
     int IgnoreTrack(int track) const;
     // The track a MIDI file is being written for, or kEveryTrack.
     int GetMidiFileTrack() const { return m_midiFileTrack; }
+    // The resolution the MIDI-file events are timed in, pulses to the quarter note.
+    long GetMidiFileDivision() const { return m_midiFileDivision; }
     uint32_t GetOptions() const { return m_options; }
 
     uint32_t GetState() const { return m_state; }
@@ -409,8 +415,8 @@ public:
     // Where play goes on after a flow mark the player reached: the play position moves to the
     // mark's target and, when the mark jumps, the timing follows the jump.
     void UpdatePosition(DCsqBase* flow);
-    // The records of the window [from, to) in unwrapped time (thousandths of a quarter note),
-    // repeats played out, merged into out in time order with note-offs first at a shared time.
+    // The records of the window [from, to) of unwrapped time, timed in ticks of the MIDI-file
+    // division (SetMidiWriting), repeats played out, merged into out in time order with note-offs first at a shared time.
     // 1 once the end of the music is reached (to is then moved to it). From 0 the repeats start
     // afresh. track: the one track to write, or 2046 for every track.
     int GetMidiFileEvents(MCTime& from, MCTime& to, int track, CWGEventList& out);
@@ -606,6 +612,7 @@ private:
     MCEventList m_pendingRemovals;
     plat::Event m_stopEvent{true, true};
     int m_midiFileTrack = kEveryTrack;
+    long m_midiFileDivision = kDefaultMidiFileDivision;
     int m_inputMidiDevice = 0;
     int m_outputMidiDevice = 0;
     int m_inputWaveDevice = 0;
