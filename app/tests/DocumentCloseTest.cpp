@@ -194,24 +194,11 @@ class QuitTest : public apptest::FrameTest, public ::testing::WithParamInterface
 
 TEST_P(QuitTest, CancelLosesNoChanges)
 {
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, 1, 4);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_TRUE(piece.OnSaveDocument(File("piece.kvd")));
-        piece.OnCloseDocument();
-    }
-    MCOpusDoc* file = m_template->OpenDocumentFile(File("piece.kvd"));
-    ASSERT_NE(file, nullptr);
-    file->SetModifiedFlag(1);
-    MCOpusDoc* fresh = NewDocument();
-    ASSERT_NE(fresh, nullptr);
-    fresh->SetModifiedFlag(1);
-    m_prompts.Clear();
-    for (UserPrompt::Answer answer : GetParam().answers)
-        m_prompts.Answer(answer);
+    MCOpusDoc* file = nullptr;
+    MCOpusDoc* fresh = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChangedFileAndNew(4, file, fresh));
 
-    EXPECT_EQ(m_frame->close(), GetParam().quits);
+    EXPECT_EQ(QuitAnswering(GetParam().answers), GetParam().quits);
 
     EXPECT_EQ(m_prompts.Texts().size(), GetParam().answers.size());
     if (GetParam().quits) {
