@@ -198,6 +198,17 @@ protected:
         return m_frame->close();
     }
 
+    // After a quit answered with answers answers: a question for each, and no document left
+    // when it quit, else file and fresh still open, in that order.
+    void ExpectQuitLeft(size_t answers, bool quit, MCOpusDoc* file, MCOpusDoc* fresh)
+    {
+        EXPECT_EQ(m_prompts.Texts().size(), answers);
+        if (quit)
+            EXPECT_TRUE(m_template->GetDocuments().empty());
+        else
+            ASSERT_EQ(m_template->GetDocuments(), (std::vector<MCOpusDoc*>{file, fresh}));
+    }
+
     static constexpr plat::Resources::Entry kStrings[] = {{9100, "&Score"}, {9101, "&Piano Roll"}};
     plat::Resources::Registration m_strings;
     plat::media::ManualTimerService m_timers{0};

@@ -200,12 +200,9 @@ TEST_P(QuitTest, CancelLosesNoChanges)
 
     EXPECT_EQ(QuitAnswering(GetParam().answers), GetParam().quits);
 
-    EXPECT_EQ(m_prompts.Texts().size(), GetParam().answers.size());
-    if (GetParam().quits) {
-        EXPECT_TRUE(m_template->GetDocuments().empty());
+    ASSERT_NO_FATAL_FAILURE(ExpectQuitLeft(GetParam().answers.size(), GetParam().quits, file, fresh));
+    if (GetParam().quits)
         return;
-    }
-    ASSERT_EQ(m_template->GetDocuments(), (std::vector<MCOpusDoc*>{file, fresh}));
     for (MCOpusDoc* doc : {file, fresh}) {
         EXPECT_NE(doc->GetBaseEvent(), nullptr);
         EXPECT_EQ(doc->IsModified(), doc != file || !GetParam().fileSaved) << doc->GetTitle();

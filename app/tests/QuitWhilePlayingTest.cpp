@@ -76,12 +76,9 @@ TEST_P(QuitWhilePlayingTest, CancelLeavesTheTransportAsEveryWindowShowsIt)
     ASSERT_EQ(m_frame->StatusBar()->TransportField()->text(), "Play ");
 
     EXPECT_EQ(QuitAnswering(GetParam().answers), GetParam().quits);
-    EXPECT_EQ(m_prompts.Texts().size(), GetParam().answers.size());
-    if (GetParam().quits) {
-        EXPECT_TRUE(m_template->GetDocuments().empty());
+    ASSERT_NO_FATAL_FAILURE(ExpectQuitLeft(GetParam().answers.size(), GetParam().quits, file, fresh));
+    if (GetParam().quits)
         return;
-    }
-    ASSERT_EQ(m_template->GetDocuments(), (std::vector<MCOpusDoc*>{file, fresh}));
     EXPECT_EQ(played->GetSequence()->TestState(CSequence::statePlaying) != 0, GetParam().stillPlays);
     ExpectWindowsShow(played);
     EXPECT_EQ(m_frame->StatusBar()->TransportField()->text(), GetParam().stillPlays ? "Play " : "");
