@@ -5,6 +5,7 @@
 #include "app/tests/InstalledProgramTest.h"
 #include "platform/core/Profile.h"
 #include "platform/core/ReplacingFile.h"
+#include "platform/core/tests/support/FolderEntries.h"
 #include "platform/storage/Storage.h"
 
 #include <QProcess>
@@ -23,16 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The names in a folder, sorted.
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A process that saves a document to path, a name no file has, and is killed once part of the
 // file is written.
@@ -96,8 +87,8 @@ TEST_F(StaleTemporariesStartTest, TheStartRemovesWhatKilledSavesLeftAndNothingEl
         std::ofstream(music / name) << "the user's";
     std::ofstream(autosave / ".quavix-notes") << "the user's";
 
-    const std::vector<std::string> musicBefore = Entries(music);
-    const std::vector<std::string> autosaveBefore = Entries(autosave);
+    const std::vector<std::string> musicBefore = folderEntries(music);
+    const std::vector<std::string> autosaveBefore = folderEntries(autosave);
     std::vector<std::string> musicAfter, autosaveAfter;
     const auto temporary = [](const std::string& name) {
         return name.rfind(".quavix-", 0) == 0 && name.size() == 31 && name != ".quavix-0123456789ABCDEF-Ab12Cd";
@@ -116,8 +107,8 @@ TEST_F(StaleTemporariesStartTest, TheStartRemovesWhatKilledSavesLeftAndNothingEl
 
     ASSERT_NO_FATAL_FAILURE(OpenAndKill("first.kvd"));
 
-    EXPECT_EQ(Entries(music), musicAfter) << m_output;
-    EXPECT_EQ(Entries(autosave), autosaveAfter) << m_output;
+    EXPECT_EQ(folderEntries(music), musicAfter) << m_output;
+    EXPECT_EQ(folderEntries(autosave), autosaveAfter) << m_output;
     EXPECT_EQ(InstalledProgram::ReadFile(music / ".quavix-notes"), "the user's");
     // The live writer is still whole and still replaces its file.
     live.writeAt(13, "!", 1);

@@ -3,9 +3,10 @@
 // A fixture with a fresh folder of the test's own, gone at the test's end, and what the
 // tests of files in it ask of it.
 
+#include "platform/core/tests/support/FolderEntries.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,14 +29,7 @@ protected:
     std::string file(const std::string& name) const { return (m_dir / name).string(); }
 
     // The names in the folder, sorted.
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return folderEntries(m_dir); }
 
     // What the file at path holds (empty when there is none).
     static std::string readText(const std::filesystem::path& path)
