@@ -166,13 +166,7 @@ protected:
     // test's folder and opened as the user opens a file; null when it did not open.
     MCOpusDoc* OpenSavedPiece(const std::string& name, int staves, int quarters)
     {
-        {
-            MCOpusDoc piece;
-            FillPiece(piece, staves, quarters);
-            piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-            EXPECT_TRUE(piece.OnSaveDocument(File(name)));
-            piece.OnCloseDocument();
-        }
+        WriteNativePiece(File(name), staves, quarters);
         return m_template->OpenDocumentFile(File(name));
     }
 

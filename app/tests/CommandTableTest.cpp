@@ -772,13 +772,7 @@ TEST_F(ProgramCommandsTest, AChangeTypedIntoTheInspectorIsSavedWithThePiece)
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         const std::string path = File("piece" + std::to_string(++step) + ".kvd");
-        {
-            MCOpusDoc piece;
-            FillPiece(piece, 1, 4);
-            piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-            ASSERT_TRUE(piece.OnSaveDocument(path));
-            piece.OnCloseDocument();
-        }
+        ASSERT_NO_FATAL_FAILURE(WriteNativePiece(path, 1, 4));
         MCOpusDoc* doc = m_app->OpenFile(path);
         ASSERT_NE(doc, nullptr);
         // The selection the opened piece starts with comes first; then the user picks the staff.

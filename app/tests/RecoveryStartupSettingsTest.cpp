@@ -106,23 +106,11 @@ TEST_F(RecoveryStartupSettingsTest, ATitledDocumentsCopyComesBackAsThatDocument)
     // What a crashed run left: the document, and its copy in the folder of copies, with more
     // staves than the file.
     const std::string song = File("song.kvd");
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, 1, 4);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_TRUE(piece.OnSaveDocument(song));
-        piece.OnCloseDocument();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteNativePiece(song, 1, 4));
     const fs::path folder = fs::path(plat::Profile::userFolder()) / "Autosave";
     fs::create_directories(folder);
     const std::string copy = (folder / "~song.kvd").string();
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, 3, 4);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_TRUE(piece.OnSaveDocument(copy));
-        piece.OnCloseDocument();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteNativePiece(copy, 3, 4));
     MCCopyDescription description = MCCopyDescription::Now("song.kvd", song, plat::FileIdentity::of(song));
     const pid_t ended = ::fork();
     if (ended == 0)

@@ -114,6 +114,16 @@ protected:
         doc.GetSequence()->CheckDataIntegrity();
     }
 
+    // Saves a new piece (as FillPiece makes it) at path as a native document, and closes it.
+    static void WriteNativePiece(const std::string& path, int staves, int quarters)
+    {
+        MCOpusDoc piece;
+        FillPiece(piece, staves, quarters);
+        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+        ASSERT_TRUE(piece.OnSaveDocument(path));
+        piece.OnCloseDocument();
+    }
+
     SequencerEnvironment m_environment;
     std::string m_dir;
     PromptLog m_prompts;
