@@ -60,14 +60,7 @@ protected:
     // put at beat, then shown.
     MCOpusDoc* OpenPiece(const std::string& name, int staves, float beat)
     {
-        {
-            MCOpusDoc piece;
-            FillPiece(piece, staves, 4);
-            piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-            EXPECT_TRUE(piece.OnSaveDocument(File(name)));
-            piece.OnCloseDocument();
-        }
-        MCOpusDoc* doc = m_template->OpenDocumentFile(File(name));
+        MCOpusDoc* doc = OpenSavedPiece(name, staves, 4);
         if (!doc)
             return nullptr;
         ACFindEvents notes;

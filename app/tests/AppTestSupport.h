@@ -2,20 +2,26 @@
 
 // What the program's window tests share: the application object, settings and timers of
 // their own, two test views registered in the view registry, and a main frame over a
-// document template with the device manager on memory devices.
+// document template with the device manager on memory devices; and, for the tests that start
+// the whole program in this process, its settings file and the messages it shows.
 
 #include "app/core/AppImages.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CMainMenus.h"
 #include "app/frame/CSplashWnd.h"
+#include "app/program/CMainApp.h"
 #include "interface/document/CPluginView.h"
 #include "interface/document/MCHotKey.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/document/MCOpusTemplate.h"
 #include "interface/document/MCOpusWnd.h"
+#include "interface/core/MCRegistry.h"
 #include "interface/tests/DocumentTestSupport.h"
+#include "notabase/prefs/Preferences.h"
 #include "notabase/states/MCStateMgr.h"
+#include "platform/core/Profile.h"
 #include "platform/core/Resources.h"
+#include "platform/core/UserPrompt.h"
 #include "platform/media/ManualTimerService.h"
 #include "platform/ui/command/CommandActions.h"
 #include "platform/ui/command/CommandRouter.h"
@@ -26,14 +32,17 @@
 #include "platform/ui/timer/UiTimers.h"
 #include "wavegate/CWavegate.h"
 
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +162,47 @@ protected:
         return doc;
     }
 
+    // A piece of staves staves with a note at each of quarters quarters, saved as name in the
+    // test's folder and opened as the user opens a file; null when it did not open.
+    MCOpusDoc* OpenSavedPiece(const std::string& name, int staves, int quarters)
+    {
+        WriteNativePiece(File(name), staves, quarters);
+        return m_template->OpenDocumentFile(File(name));
+    }
+
+    // Opens a saved piece of notes on quarters quarters as piece.kvd and makes a new document,
+    // and changes both: the two documents a quit asks about.
+    void OpenChangedFileAndNew(int quarters, MCOpusDoc*& file, MCOpusDoc*& fresh)
+    {
+        file = OpenSavedPiece("piece.kvd", 1, quarters);
+        ASSERT_NE(file, nullptr);
+        file->SetModifiedFlag(1);
+        fresh = NewDocument();
+        ASSERT_NE(fresh, nullptr);
+        fresh->SetModifiedFlag(1);
+    }
+
+    // Closes the main frame as the user quits, the questions it asks answered with answers in
+    // turn; whether it closed.
+    bool QuitAnswering(const std::vector<plat::UserPrompt::Answer>& answers)
+    {
+        m_prompts.Clear();
+        for (plat::UserPrompt::Answer answer : answers)
+            m_prompts.Answer(answer);
+        return m_frame->close();
+    }
+
+    // After a quit answered with answers answers: a question for each, and no document left
+    // when it quit, else file and fresh still open, in that order.
+    void ExpectQuitLeft(size_t answers, bool quit, MCOpusDoc* file, MCOpusDoc* fresh)
+    {
+        EXPECT_EQ(m_prompts.Texts().size(), answers);
+        if (quit)
+            EXPECT_TRUE(m_template->GetDocuments().empty());
+        else
+            ASSERT_EQ(m_template->GetDocuments(), (std::vector<MCOpusDoc*>{file, fresh}));
+    }
+
     static constexpr plat::Resources::Entry kStrings[] = {{9100, "&Score"}, {9101, "&Piano Roll"}};
     plat::Resources::Registration m_strings;
     plat::media::ManualTimerService m_timers{0};
@@ -181,6 +231,98 @@ protected:
         FrameTest::TearDown();
     }
     plat::ui::CommandActions* m_previousActions = nullptr;
+};
+
+// The whole program started in this process, as the user starts it, over a settings file the
+// test writes: a runtime folder of the test's own, memory devices, and every message the
+// program shows recorded and answered.
+class ProgramStartTest : public documenttest::DocumentTest {
+protected:
+    void SetUp() override
+    {
+        documenttest::DocumentTest::SetUp();
+        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        const std::string runtime = File("runtime");
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("QUAVIX_MEDIA", "memory", 1);
+        m_previousApplication = plat::Profile::application();
+        // The registry object keeps the key of the program it first served: the test
+        // program's, as the other tests in this process expect.
+        MCRegistry(0);
+
+        m_hooks = std::make_unique<plat::ui::ModalHooks::Scoped>(DialogHooks());
+        m_promptHook = plat::UserPrompt::setHook({});
+        plat::UserPrompt::setHook(m_promptHook);
+    }
+
+    void TearDown() override
+    {
+        EndProgram();
+        plat::UserPrompt::setHook(m_promptHook);
+        CMainFrame::SetHooks({});
+        m_hooks.reset();
+        plat::ui::test::deliverPosted();
+        plat::Profile::setApplication(m_previousApplication);
+        ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
+        documenttest::DocumentTest::TearDown();
+    }
+
+    // How the dialogs are answered while the test runs: every message box's text is kept in
+    // m_boxes and the box rejected.
+    virtual plat::ui::ModalHooks::Hooks DialogHooks()
+    {
+        plat::ui::ModalHooks::Hooks hooks;
+        hooks.runDialog = [this](QDialog& dialog) {
+            if (const auto* box = dynamic_cast<QMessageBox*>(&dialog))
+                m_boxes.push_back(box->text().toStdString());
+            return int(QDialog::Rejected);
+        };
+        hooks.popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
+        return hooks;
+    }
+
+    // Writes the settings file before the program names it, so that nothing has read it yet;
+    // its path.
+    static std::string WriteSettings(const std::string& settings)
+    {
+        const std::string file = plat::Profile::userFolder() + "/" + CMainApp::kApplication + ".conf";
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << settings;
+        return file;
+    }
+
+    // Starts the program without arguments.
+    void StartProgram()
+    {
+        m_app = std::make_unique<CMainApp>(std::vector<std::string>{});
+        ASSERT_TRUE(m_app->InitInstance());
+    }
+
+    // Ends the program as its last window closes, if it runs.
+    void EndProgram()
+    {
+        if (m_app)
+            m_app->ExitInstance();
+        m_app.reset();
+    }
+
+    // Every message the user was shown: in message boxes, then as prompts.
+    std::vector<std::string> Said() const
+    {
+        std::vector<std::string> said = m_boxes;
+        said.insert(said.end(), m_prompts.Texts().begin(), m_prompts.Texts().end());
+        return said;
+    }
+
+    std::vector<std::string> m_boxes;
+    std::string m_previousRuntime;
+    std::string m_previousApplication;
+    std::unique_ptr<plat::ui::ModalHooks::Scoped> m_hooks;
+    plat::UserPrompt::Hook m_promptHook;
+    std::unique_ptr<CMainApp> m_app;
 };
 
 }  // namespace apptest

@@ -1,8 +1,7 @@
 #include "app/core/CCommandLineInfo.h"
 #include "app/core/CCopyData.h"
 #include "app/program/CMainApp.h"
-#include "app/tests/InstalledProgram.h"
-#include "app/tests/VirtualDisplay.h"
+#include "app/tests/InstalledProgramTest.h"
 #include "interface/tests/DocumentTestSupport.h"
 #include "platform/ui/window/InstanceChannel.h"
 
@@ -259,65 +258,21 @@ TEST(InstanceKeyTest, TheRunningCopyIsFoundOnItsDisplayOnly)
 
 }  // namespace
 
-#ifndef QUAVIX_BIN
-#define QUAVIX_BIN "."
-#endif
-#ifndef QUAVIX_TEST_PLUGINS
-#define QUAVIX_TEST_PLUGINS "PlugIns"
-#endif
-
 namespace {
 
 // The program as installed, in a virtual display, given files of the root folder. Skipped where
 // Xvfb is not installed.
-class RootFolderProgramTest : public ::testing::Test {
+class RootFolderProgramTest : public InstalledProgramTest {
 protected:
     void SetUp() override
     {
-        if (!VirtualDisplay::Installed())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        ASSERT_TRUE(m_installed.Create("/tmp/quavix-rootfile-XXXXXX"));
-        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
-        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-        ::setenv("XDG_RUNTIME_DIR", (m_installed.Dir() / "runtime").c_str(), 1);
-        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
-    }
-    void TearDown() override
-    {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.kill();
-            m_program.waitForFinished(5000);
-        }
-        if (!m_installed.Dir().empty())
-            ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
-    }
-
-    // The key of the program's channel, as the copy in the test's display has it.
-    std::string ProgramKey() const
-    {
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        const std::string saved = platform ? platform : "";
-        const char* display = std::getenv("DISPLAY");
-        const std::string savedDisplay = display ? display : "";
-        ::unsetenv("QT_QPA_PLATFORM");
-        ::setenv("DISPLAY", m_display.Name().c_str(), 1);
-        const std::string key = CMainApp::InstanceKey();
-        if (platform)
-            ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
-        if (display)
-            ::setenv("DISPLAY", savedDisplay.c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
-        return key;
+        InstallAndStartDisplay("/tmp/quavix-rootfile-XXXXXX");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_installed.UseRuntimeHere();
     }
 
     std::filesystem::path Template() const { return m_installed.Dir() / "prog" / "Templates" / "Piano.kvt"; }
-
-    InstalledProgram m_installed;
-    VirtualDisplay m_display;
-    std::string m_previousRuntime;
-    std::string m_output;
-    QProcess m_program;
 };
 
 // A document in the root folder named on the command line opens; so does one whose name a

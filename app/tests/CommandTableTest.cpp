@@ -84,7 +84,7 @@ void collectMenuActions(const QMenu* menu, std::set<const QAction*>& found)
     }
 }
 
-class ProgramCommandsTest : public documenttest::DocumentTest {
+class ProgramCommandsTest : public apptest::ProgramStartTest {
 protected:
     ProgramCommandsTest()
         : m_views("CommandTableViews", kViewStrings),
@@ -94,19 +94,9 @@ protected:
 
     void SetUp() override
     {
-        documenttest::DocumentTest::SetUp();
-        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-        const std::string runtime = File("runtime");
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("QUAVIX_MEDIA", "memory", 1);
-        m_previousApplication = plat::Profile::application();
-        // The registry object keeps the key of the program it first served: that stays the test
-        // program's, as the other tests in this process expect, not the one this program
-        // names.
-        MCRegistry(0);
+        apptest::ProgramStartTest::SetUp();
+        // The settings are the program's own from here on; the registry object keeps the test
+        // program's key.
         plat::Profile::setApplication(CMainApp::kApplication);
         SaveIntPreference("Settings\\Tips", "ShowStartUp", 0);
         SaveIntPreference("Settings", "FirstRun", 0);
@@ -114,7 +104,29 @@ protected:
         SaveIntPreference("Settings", "Running", 0);
         CPluginView::AddPlugin(&m_score);
 
-        plat::ui::ModalHooks::Hooks hooks;
+        // The program shows its messages in message boxes; here they are recorded.
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        plat::UserPrompt::setHook(m_promptHook);
+        m_dialogs.clear();
+    }
+
+    void TearDown() override
+    {
+        if (m_app) {
+            // As the program ends: its documents close with the frame.
+            for (MCOpusDoc* doc : m_app->Template()->GetDocuments())
+                m_app->Template()->CloseDocument(doc);
+        }
+        EndProgram();
+        CPluginView::RemovePlugin(&m_score);
+        apptest::ProgramStartTest::TearDown();
+    }
+
+    // Every dialog is cancelled and its kind kept, every file chooser counted and cancelled,
+    // every web address kept and handed to a browser while m_browser holds.
+    plat::ui::ModalHooks::Hooks DialogHooks() override
+    {
+        plat::ui::ModalHooks::Hooks hooks = apptest::ProgramStartTest::DialogHooks();
         hooks.runDialog = [this](QDialog& dialog) {
             m_dialogs.emplace_back(typeid(dialog));
             return int(QDialog::Rejected);
@@ -127,35 +139,7 @@ protected:
             m_opened.push_back(address);
             done(m_browser);
         };
-        hooks.popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
-        m_hooks = std::make_unique<plat::ui::ModalHooks::Scoped>(hooks);
-
-        // The program shows its messages in message boxes; here they are recorded.
-        m_promptHook = plat::UserPrompt::setHook({});
-        plat::UserPrompt::setHook(m_promptHook);
-        m_app = std::make_unique<CMainApp>(std::vector<std::string>{});
-        ASSERT_TRUE(m_app->InitInstance());
-        plat::UserPrompt::setHook(m_promptHook);
-        m_dialogs.clear();
-    }
-
-    void TearDown() override
-    {
-        if (m_app) {
-            // As the program ends: its documents close with the frame.
-            for (MCOpusDoc* doc : m_app->Template()->GetDocuments())
-                m_app->Template()->CloseDocument(doc);
-            m_app->ExitInstance();
-        }
-        m_app.reset();
-        plat::UserPrompt::setHook(m_promptHook);
-        CMainFrame::SetHooks({});
-        m_hooks.reset();
-        CPluginView::RemovePlugin(&m_score);
-        plat::ui::test::deliverPosted();
-        plat::Profile::setApplication(m_previousApplication);
-        ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
-        documenttest::DocumentTest::TearDown();
+        return hooks;
     }
 
     CMainFrame& Frame() { return *m_app->Frame(); }
@@ -195,11 +179,6 @@ protected:
     static constexpr plat::Resources::Entry kViewStrings[] = {{9200, "&Score"}};
     plat::Resources::Registration m_views;
     CPluginView m_score;
-    std::string m_previousRuntime;
-    std::string m_previousApplication;
-    std::unique_ptr<plat::ui::ModalHooks::Scoped> m_hooks;
-    plat::UserPrompt::Hook m_promptHook;
-    std::unique_ptr<CMainApp> m_app;
     std::vector<std::type_index> m_dialogs;
     int m_fileChoosers = 0;
     std::vector<std::string> m_opened;
@@ -793,13 +772,7 @@ TEST_F(ProgramCommandsTest, AChangeTypedIntoTheInspectorIsSavedWithThePiece)
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         const std::string path = File("piece" + std::to_string(++step) + ".kvd");
-        {
-            MCOpusDoc piece;
-            FillPiece(piece, 1, 4);
-            piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-            ASSERT_TRUE(piece.OnSaveDocument(path));
-            piece.OnCloseDocument();
-        }
+        ASSERT_NO_FATAL_FAILURE(WriteNativePiece(path, 1, 4));
         MCOpusDoc* doc = m_app->OpenFile(path);
         ASSERT_NE(doc, nullptr);
         // The selection the opened piece starts with comes first; then the user picks the staff.

@@ -194,31 +194,15 @@ class QuitTest : public apptest::FrameTest, public ::testing::WithParamInterface
 
 TEST_P(QuitTest, CancelLosesNoChanges)
 {
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, 1, 4);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_TRUE(piece.OnSaveDocument(File("piece.kvd")));
-        piece.OnCloseDocument();
-    }
-    MCOpusDoc* file = m_template->OpenDocumentFile(File("piece.kvd"));
-    ASSERT_NE(file, nullptr);
-    file->SetModifiedFlag(1);
-    MCOpusDoc* fresh = NewDocument();
-    ASSERT_NE(fresh, nullptr);
-    fresh->SetModifiedFlag(1);
-    m_prompts.Clear();
-    for (UserPrompt::Answer answer : GetParam().answers)
-        m_prompts.Answer(answer);
+    MCOpusDoc* file = nullptr;
+    MCOpusDoc* fresh = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChangedFileAndNew(4, file, fresh));
 
-    EXPECT_EQ(m_frame->close(), GetParam().quits);
+    EXPECT_EQ(QuitAnswering(GetParam().answers), GetParam().quits);
 
-    EXPECT_EQ(m_prompts.Texts().size(), GetParam().answers.size());
-    if (GetParam().quits) {
-        EXPECT_TRUE(m_template->GetDocuments().empty());
+    ASSERT_NO_FATAL_FAILURE(ExpectQuitLeft(GetParam().answers.size(), GetParam().quits, file, fresh));
+    if (GetParam().quits)
         return;
-    }
-    ASSERT_EQ(m_template->GetDocuments(), (std::vector<MCOpusDoc*>{file, fresh}));
     for (MCOpusDoc* doc : {file, fresh}) {
         EXPECT_NE(doc->GetBaseEvent(), nullptr);
         EXPECT_EQ(doc->IsModified(), doc != file || !GetParam().fileSaved) << doc->GetTitle();

@@ -320,14 +320,7 @@ TEST_F(DocumentFrameTest, WithoutAViewADocumentOpensInTheTemplatesOwnFrame)
     apptest::saveScreenshot(*m_frame, "frame-without-view.png");
 
     // A file opens the same way, and closing its frame closes it.
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, 1, 4);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_TRUE(piece.OnSaveDocument(File("plain.kvd")));
-        piece.OnCloseDocument();
-    }
-    MCOpusDoc* opened = m_template->OpenDocumentFile(File("plain.kvd"));
+    MCOpusDoc* opened = OpenSavedPiece("plain.kvd", 1, 4);
     ASSERT_NE(opened, nullptr) << (m_prompts.Texts().empty() ? "" : m_prompts.Texts()[0]);
     ASSERT_EQ(m_template->GetFrames(opened).size(), 1u);
     m_template->GetFrames(opened).front()->ActivateFrame();

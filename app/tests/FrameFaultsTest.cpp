@@ -27,14 +27,6 @@ protected:
             names.insert(entry.path().filename().string());
         return names;
     }
-    void WritePiece(const std::string& path)
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, 2, 4);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_TRUE(piece.OnSaveDocument(path));
-        piece.OnCloseDocument();
-    }
 };
 
 TEST_F(FrameFaultsTest, SaveAsRenamesTheFrameAndListsTheNewFile)
@@ -65,8 +57,7 @@ TEST_F(FrameFaultsTest, SaveAsRenamesTheFrameAndListsTheNewFile)
 // saved under its own name, or a name no document holds, is saved as before.
 TEST_F(FrameFaultsTest, SaveAsOntoTheFileOfAnotherOpenDocumentIsRefused)
 {
-    WritePiece(File("held.kvd"));
-    MCOpusDoc* holder = m_template->OpenDocumentFile(File("held.kvd"));
+    MCOpusDoc* holder = OpenSavedPiece("held.kvd", 2, 4);
     ASSERT_NE(holder, nullptr);
     const std::vector<uint8_t> held = readFile(File("held.kvd"));
     MCOpusDoc* other = NewDocument();
@@ -146,7 +137,7 @@ TEST_F(FrameFaultsTest, ATemplateOpensAsANewPieceWithoutWritingBesideIt)
     const fs::path folder = fs::path(m_dir) / "Templates";
     fs::create_directories(folder);
     const std::string path = (folder / "Piano.kvt").string();
-    WritePiece(path);
+    ASSERT_NO_FATAL_FAILURE(WriteNativePiece(path, 2, 4));
     const std::set<std::string> before = Listing(folder);
     MCOpusDoc* first = m_template->OpenDocumentTemplate(path);
     ASSERT_NE(first, nullptr);

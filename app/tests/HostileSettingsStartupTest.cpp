@@ -7,28 +7,21 @@
 #include "app/program/CMainApp.h"
 #include "app/tests/AppTestSupport.h"
 #include "interface/core/MCBitmap.h"
-#include "interface/core/MCRegistry.h"
 #include "interface/tests/DocumentTestSupport.h"
 #include "notabase/prefs/Preferences.h"
-#include "platform/core/Profile.h"
-#include "platform/ui/dialog/ModalHooks.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMessageBox>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,57 +31,13 @@
 
 namespace {
 
-class HostileSettingsStartupTest : public documenttest::DocumentTest {
+class HostileSettingsStartupTest : public apptest::ProgramStartTest {
 protected:
-    void SetUp() override
-    {
-        documenttest::DocumentTest::SetUp();
-        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-        const std::string runtime = File("runtime");
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("QUAVIX_MEDIA", "memory", 1);
-        m_previousApplication = plat::Profile::application();
-        // The registry object keeps the key of the program it first served: the test
-        // program's, as the other tests in this process expect.
-        MCRegistry(0);
-
-        plat::ui::ModalHooks::Hooks hooks;
-        hooks.runDialog = [this](QDialog& dialog) {
-            if (const auto* box = dynamic_cast<QMessageBox*>(&dialog))
-                m_boxes.push_back(box->text().toStdString());
-            return int(QDialog::Rejected);
-        };
-        hooks.popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
-        m_hooks = std::make_unique<plat::ui::ModalHooks::Scoped>(hooks);
-        m_promptHook = plat::UserPrompt::setHook({});
-        plat::UserPrompt::setHook(m_promptHook);
-    }
-
-    void TearDown() override
-    {
-        if (m_app)
-            m_app->ExitInstance();
-        m_app.reset();
-        plat::UserPrompt::setHook(m_promptHook);
-        CMainFrame::SetHooks({});
-        m_hooks.reset();
-        plat::ui::test::deliverPosted();
-        plat::Profile::setApplication(m_previousApplication);
-        ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
-        documenttest::DocumentTest::TearDown();
-    }
-
     // Starts the program over settings, written before the program names its settings file.
     void StartWith(const std::string& settings)
     {
-        const std::string file = plat::Profile::userFolder() + "/" + CMainApp::kApplication + ".conf";
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        std::ofstream(file, std::ios::binary) << settings;
-        m_app = std::make_unique<CMainApp>(std::vector<std::string>{});
-        ASSERT_TRUE(m_app->InitInstance());
+        WriteSettings(settings);
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
         ASSERT_NE(m_app->Frame(), nullptr);
     }
 
@@ -107,21 +56,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return done();
     }
-
-    // Every message the user was shown.
-    std::vector<std::string> Said() const
-    {
-        std::vector<std::string> said = m_boxes;
-        said.insert(said.end(), m_prompts.Texts().begin(), m_prompts.Texts().end());
-        return said;
-    }
-
-    std::vector<std::string> m_boxes;
-    std::string m_previousRuntime;
-    std::string m_previousApplication;
-    std::unique_ptr<plat::ui::ModalHooks::Scoped> m_hooks;
-    plat::UserPrompt::Hook m_promptHook;
-    std::unique_ptr<CMainApp> m_app;
 };
 
 // A window stored larger than 32767 pixels each way opens within the screen's work area

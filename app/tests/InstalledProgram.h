@@ -4,7 +4,8 @@
 // a scratch folder that holds the user's folders (settings, runtime, data) with the settings as
 // a first start leaves them, a folder of documents and, for the tests that start the program as
 // a process of its own, a copy of the program as installed with the test view plug-in beside
-// it. The folder goes, and the settings' application is put back, when the object goes.
+// it. The folder goes, and the settings' application and this process's runtime folder are
+// put back, when the object goes.
 
 #include "app/program/CMainApp.h"
 #include "app/tests/VirtualDisplay.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -38,6 +40,12 @@ public:
         if (m_dir.empty())
             return;
         plat::Profile::setApplication(m_previousApplication);
+        if (m_runtimeHere) {
+            if (m_previousRuntime)
+                ::setenv("XDG_RUNTIME_DIR", m_previousRuntime->c_str(), 1);
+            else
+                ::unsetenv("XDG_RUNTIME_DIR");
+        }
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
@@ -115,6 +123,18 @@ public:
         ::setenv("QUAVIX_MEDIA", media, 1);
     }
 
+    // Points this process's runtime folder at the user's, so that it finds the channels of the
+    // copies it starts, until the object goes.
+    void UseRuntimeHere()
+    {
+        if (!m_runtimeHere) {
+            const char* previous = std::getenv("XDG_RUNTIME_DIR");
+            m_previousRuntime = previous ? std::optional<std::string>(previous) : std::nullopt;
+            m_runtimeHere = true;
+        }
+        ::setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
+    }
+
     // Points the program run in this process at display.
     static void UseDisplay(const VirtualDisplay& display)
     {
@@ -139,7 +159,6 @@ public:
         return false;
     }
 
-    // Runs this process's event loop until done() holds or the time is up; whether it held.
     // What a file the program wrote holds (empty when there is none).
     static std::string ReadFile(const std::filesystem::path& path)
     {
@@ -149,6 +168,7 @@ public:
         return text.str();
     }
 
+    // Runs this process's event loop until done() holds or the time is up; whether it held.
     static bool RunUntil(const std::function<bool()>& done, int milliseconds)
     {
         QElapsedTimer clock;
@@ -165,4 +185,6 @@ public:
 private:
     std::filesystem::path m_dir;
     std::string m_previousApplication;
+    bool m_runtimeHere = false;
+    std::optional<std::string> m_previousRuntime;
 };

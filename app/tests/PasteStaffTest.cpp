@@ -46,15 +46,7 @@ protected:
     // in front.
     MCOpusDoc* Piece(int staves)
     {
-        const std::string name = "piece" + std::to_string(++m_pieces) + ".kvd";
-        {
-            MCOpusDoc piece;
-            FillPiece(piece, staves, 4);
-            piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-            EXPECT_TRUE(piece.OnSaveDocument(File(name)));
-            piece.OnCloseDocument();
-        }
-        MCOpusDoc* doc = m_template->OpenDocumentFile(File(name));
+        MCOpusDoc* doc = OpenSavedPiece("piece" + std::to_string(++m_pieces) + ".kvd", staves, 4);
         if (!doc)
             return nullptr;
         m_template->GetFrames(doc).front()->ActivateFrame();

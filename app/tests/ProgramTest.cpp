@@ -2,8 +2,7 @@
 // command line, closed by a request to end. Skipped where Xvfb is not installed.
 
 #include "app/program/CMainApp.h"
-#include "app/tests/InstalledProgram.h"
-#include "app/tests/VirtualDisplay.h"
+#include "app/tests/InstalledProgramTest.h"
 #include "platform/core/ReplacingFile.h"
 #include "platform/ui/window/InstanceChannel.h"
 
@@ -23,12 +22,6 @@
 #include <fstream>
 #include <vector>
 
-#ifndef QUAVIX_BIN
-#define QUAVIX_BIN "."
-#endif
-#ifndef QUAVIX_TEST_PLUGINS
-#define QUAVIX_TEST_PLUGINS "PlugIns"
-#endif
 #ifndef QUAVIX_CRASHING_PLUGIN
 #define QUAVIX_CRASHING_PLUGIN "PlugIns/libCrashingPlugin.so"
 #endif
@@ -37,52 +30,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public InstalledProgramTest {
 protected:
     void SetUp() override
     {
-        if (!VirtualDisplay::Installed())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        ASSERT_TRUE(m_installed.Create("/tmp/quavix-program-XXXXXX"));
-        // The program as installed: itself, the files beside it and the test views.
-        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
-        fs::copy(m_dir / "prog" / "Templates" / "Piano.kvt", m_dir / "files" / "first.kvd");
-        fs::copy(m_dir / "prog" / "Templates" / "String Quartet.kvt", m_dir / "files" / "second song.kvd");
-
-        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-        ::setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
-
-        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
+        InstallAndStartDisplay("/tmp/quavix-program-XXXXXX");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CopyTemplate("Piano.kvt", "first.kvd");
+        CopyTemplate("String Quartet.kvt", "second song.kvd");
+        m_installed.UseRuntimeHere();
     }
 
     void TearDown() override
     {
-        for (QProcess* process : {&m_first, &m_second}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-        if (!m_dir.empty())
-            ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
+        End(m_first);
+        End(m_second);
+        InstalledProgramTest::TearDown();
     }
 
     void Start(QProcess& process, const QStringList& args, const QProcessEnvironment& extra = {})
     {
         ASSERT_TRUE(m_installed.Start(process, m_display, args, extra));
-    }
-
-    // The key of the program's channel: a copy on the test's display, as Start runs it.
-    std::string ProgramKey() const
-    {
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        const std::string saved = platform ? platform : "";
-        ::unsetenv("QT_QPA_PLATFORM");
-        ::setenv("DISPLAY", m_display.Name().c_str(), 1);
-        const std::string key = CMainApp::InstanceKey();
-        if (platform)
-            ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
-        return key;
     }
 
     // Waits (at most 20 s) until the process printed text; everything it printed so far.
@@ -91,11 +60,6 @@ protected:
         return InstalledProgram::WaitForOutput(process, text, m_output, 20000);
     }
 
-    InstalledProgram m_installed;
-    const fs::path& m_dir = m_installed.Dir();
-    VirtualDisplay m_display;
-    std::string m_previousRuntime;
-    std::string m_output;
     QProcess m_first;
     QProcess m_second;
 };

@@ -62,19 +62,9 @@ protected:
 
 TEST_P(QuitWhilePlayingTest, CancelLeavesTheTransportAsEveryWindowShowsIt)
 {
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, 1, 256);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_TRUE(piece.OnSaveDocument(File("piece.kvd")));
-        piece.OnCloseDocument();
-    }
-    MCOpusDoc* file = m_template->OpenDocumentFile(File("piece.kvd"));
-    ASSERT_NE(file, nullptr);
-    file->SetModifiedFlag(1);
-    MCOpusDoc* fresh = NewDocument();
-    ASSERT_NE(fresh, nullptr);
-    fresh->SetModifiedFlag(1);
+    MCOpusDoc* file = nullptr;
+    MCOpusDoc* fresh = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChangedFileAndNew(256, file, fresh));
     MCOpusDoc* played = GetParam().filePlays ? file : fresh;
     m_template->GetFrames(played).front()->ActivateFrame();
     ASSERT_EQ(MCOpusDoc::GetActiveDoc(), played);
@@ -85,16 +75,10 @@ TEST_P(QuitWhilePlayingTest, CancelLeavesTheTransportAsEveryWindowShowsIt)
     ExpectWindowsShow(played);
     ASSERT_EQ(m_frame->StatusBar()->TransportField()->text(), "Play ");
 
-    m_prompts.Clear();
-    for (UserPrompt::Answer answer : GetParam().answers)
-        m_prompts.Answer(answer);
-    EXPECT_EQ(m_frame->close(), GetParam().quits);
-    EXPECT_EQ(m_prompts.Texts().size(), GetParam().answers.size());
-    if (GetParam().quits) {
-        EXPECT_TRUE(m_template->GetDocuments().empty());
+    EXPECT_EQ(QuitAnswering(GetParam().answers), GetParam().quits);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuitLeft(GetParam().answers.size(), GetParam().quits, file, fresh));
+    if (GetParam().quits)
         return;
-    }
-    ASSERT_EQ(m_template->GetDocuments(), (std::vector<MCOpusDoc*>{file, fresh}));
     EXPECT_EQ(played->GetSequence()->TestState(CSequence::statePlaying) != 0, GetParam().stillPlays);
     ExpectWindowsShow(played);
     EXPECT_EQ(m_frame->StatusBar()->TransportField()->text(), GetParam().stillPlays ? "Play " : "");

@@ -3,8 +3,7 @@
 // user and stays where it is; a copy whose writer was killed is offered even before that
 // writer is reaped; a copy that cannot be written is said. Skipped where Xvfb is not installed.
 
-#include "app/tests/InstalledProgram.h"
-#include "app/tests/VirtualDisplay.h"
+#include "app/tests/InstalledProgramTest.h"
 #include "platform/core/Profile.h"
 
 #include <QProcess>
@@ -24,53 +23,22 @@
 #include <utility>
 #include <vector>
 
-#ifndef QUAVIX_BIN
-#define QUAVIX_BIN "."
-#endif
-#ifndef QUAVIX_TEST_PLUGINS
-#define QUAVIX_TEST_PLUGINS "PlugIns"
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
 
-class RecoveryStartTest : public ::testing::Test {
+class RecoveryStartTest : public InstalledProgramTest {
 protected:
     void SetUp() override
     {
-        if (!VirtualDisplay::Installed())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        ASSERT_TRUE(m_installed.Create("/tmp/quavix-recovery-start-XXXXXX"));
-        // The program as installed: itself, the files beside it and the test view.
-        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
-        fs::copy(m_dir / "prog" / "Templates" / "Piano.kvt", m_dir / "files" / "first.kvd");
-        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
-    }
-
-    void TearDown() override
-    {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.kill();
-            m_program.waitForFinished(5000);
-        }
+        InstallAndStartDisplay("/tmp/quavix-recovery-start-XXXXXX");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CopyTemplate("Piano.kvt", "first.kvd");
     }
 
     fs::path File(const std::string& name) const { return m_dir / "files" / name; }
     fs::path Settings() const { return m_dir / "config" / "Tarnwick" / "Quavix.conf"; }
-
-    // Starts the program with first.kvd, waits until it opened it (after whatever the start
-    // offered), and ends it.
-    void StartAndEnd()
-    {
-        ASSERT_TRUE(m_installed.Start(m_program, m_display, {"first.kvd"}));
-        const std::string opened = "CMainApp::OpenFile -- opened " + File("first.kvd").string();
-        InstalledProgram::WaitForOutput(m_program, opened, m_output, 20000);
-        ASSERT_NE(m_output.find(opened), std::string::npos) << "a question in the way? " << m_output;
-        // What the start did is on the disk by now; how the program ends has no part in it.
-        m_program.kill();
-        ASSERT_TRUE(m_program.waitForFinished(20000));
-    }
 
     // Starts the installed program with args as a child of this process that nobody reaps when
     // it ends, its output going to log; the child's id.
@@ -137,12 +105,6 @@ protected:
             },
             20000);
     }
-
-    InstalledProgram m_installed;
-    const fs::path& m_dir = m_installed.Dir();
-    VirtualDisplay m_display;
-    std::string m_output;
-    QProcess m_program;
 };
 
 TEST_F(RecoveryStartTest, WhatIsNoCopyOfTheProgramsIsLeftAlone)
@@ -159,7 +121,7 @@ TEST_F(RecoveryStartTest, WhatIsNoCopyOfTheProgramsIsLeftAlone)
             "\tnotes.txt\t" + File("notes.txt").string() + "\n"));
     ASSERT_TRUE(plat::Profile::instance().setString("Recent File List", "File1", File("song.kvd").string()));
 
-    StartAndEnd();
+    ASSERT_NO_FATAL_FAILURE(OpenAndKill("first.kvd"));
 
     EXPECT_EQ(InstalledProgram::ReadFile(File("notes.txt")), "my notes\n");
     EXPECT_EQ(InstalledProgram::ReadFile(File("~notes.txt")), "older notes\n");

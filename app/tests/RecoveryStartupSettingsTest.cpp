@@ -6,7 +6,6 @@
 
 #include "app/program/CMainApp.h"
 #include "app/tests/AppTestSupport.h"
-#include "interface/core/MCRegistry.h"
 #include "interface/document/MCCopyDescription.h"
 #include "interface/document/MCOpusTemplate.h"
 #include "interface/document/MCRecovery.h"
@@ -15,7 +14,6 @@
 #include "notabase/score/ECConductor.h"
 #include "notabase/score/ECConductorStaff.h"
 #include "platform/core/Profile.h"
-#include "platform/core/UserPrompt.h"
 #include "platform/storage/Storage.h"
 #include "platform/ui/dialog/ModalHooks.h"
 
@@ -30,11 +28,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,25 +37,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecoveryStartupSettingsTest : public documenttest::DocumentTest {
+class RecoveryStartupSettingsTest : public apptest::ProgramStartTest {
 protected:
     void SetUp() override
     {
-        documenttest::DocumentTest::SetUp();
-        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-        const std::string runtime = File("runtime");
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("QUAVIX_MEDIA", "memory", 1);
-        m_previousApplication = plat::Profile::application();
-        MCRegistry(0);
-        m_file = plat::Profile::userFolder() + "/" + CMainApp::kApplication + ".conf";
-        fs::create_directories(fs::path(m_file).parent_path());
-        std::ofstream(m_file, std::ios::binary) << kSettings;
+        apptest::ProgramStartTest::SetUp();
+        m_file = WriteSettings(kSettings);
+    }
 
-        plat::ui::ModalHooks::Hooks hooks;
-        // Every box is answered as Enter answers it: its default button.
+    void TearDown() override
+    {
+        EndProgram();
+        if (m_mounted)
+            ::umount2(m_file.c_str(), MNT_DETACH);
+        apptest::ProgramStartTest::TearDown();
+    }
+
+    // Every box is answered as Enter answers it: its default button; no file is chosen.
+    plat::ui::ModalHooks::Hooks DialogHooks() override
+    {
+        plat::ui::ModalHooks::Hooks hooks = apptest::ProgramStartTest::DialogHooks();
         hooks.runDialog = [this](QDialog& dialog) {
             if (const auto* box = dynamic_cast<QMessageBox*>(&dialog))
                 m_boxes.push_back(box->text().toStdString());
@@ -68,30 +64,11 @@ protected:
                 ++m_fileDialogs;
             return -1;
         };
-        hooks.popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
         hooks.chooseFile = [this](const plat::ui::ModalHooks::FileRequest&) {
             ++m_fileDialogs;
             return std::optional<std::string>();
         };
-        m_hooks = std::make_unique<plat::ui::ModalHooks::Scoped>(hooks);
-        m_promptHook = plat::UserPrompt::setHook({});
-        plat::UserPrompt::setHook(m_promptHook);
-    }
-
-    void TearDown() override
-    {
-        if (m_app)
-            m_app->ExitInstance();
-        m_app.reset();
-        if (m_mounted)
-            ::umount2(m_file.c_str(), MNT_DETACH);
-        plat::UserPrompt::setHook(m_promptHook);
-        CMainFrame::SetHooks({});
-        m_hooks.reset();
-        plat::ui::test::deliverPosted();
-        plat::Profile::setApplication(m_previousApplication);
-        ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
-        documenttest::DocumentTest::TearDown();
+        return hooks;
     }
 
     // Mounts the settings file over itself, read-only; whether it could.
@@ -121,13 +98,7 @@ protected:
 
     std::string m_file;
     bool m_mounted = false;
-    std::vector<std::string> m_boxes;
     int m_fileDialogs = 0;
-    std::string m_previousRuntime;
-    std::string m_previousApplication;
-    std::unique_ptr<plat::ui::ModalHooks::Scoped> m_hooks;
-    plat::UserPrompt::Hook m_promptHook;
-    std::unique_ptr<CMainApp> m_app;
 };
 
 TEST_F(RecoveryStartupSettingsTest, ATitledDocumentsCopyComesBackAsThatDocument)
@@ -135,23 +106,11 @@ TEST_F(RecoveryStartupSettingsTest, ATitledDocumentsCopyComesBackAsThatDocument)
     // What a crashed run left: the document, and its copy in the folder of copies, with more
     // staves than the file.
     const std::string song = File("song.kvd");
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, 1, 4);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_TRUE(piece.OnSaveDocument(song));
-        piece.OnCloseDocument();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteNativePiece(song, 1, 4));
     const fs::path folder = fs::path(plat::Profile::userFolder()) / "Autosave";
     fs::create_directories(folder);
     const std::string copy = (folder / "~song.kvd").string();
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, 3, 4);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_TRUE(piece.OnSaveDocument(copy));
-        piece.OnCloseDocument();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteNativePiece(copy, 3, 4));
     MCCopyDescription description = MCCopyDescription::Now("song.kvd", song, plat::FileIdentity::of(song));
     const pid_t ended = ::fork();
     if (ended == 0)
@@ -167,8 +126,7 @@ TEST_F(RecoveryStartupSettingsTest, ATitledDocumentsCopyComesBackAsThatDocument)
     if (!MakeSettingsReadOnly())
         GTEST_SKIP() << "this process may not mount: " << std::strerror(errno);
 
-    m_app = std::make_unique<CMainApp>(std::vector<std::string>{});
-    ASSERT_TRUE(m_app->InitInstance());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
 
     const auto offer = std::find_if(m_boxes.begin(), m_boxes.end(), [](const std::string& box) {
         return box.find("Copies of them were kept") != std::string::npos;
@@ -190,8 +148,7 @@ TEST_F(RecoveryStartupSettingsTest, ATitledDocumentsCopyComesBackAsThatDocument)
     EXPECT_EQ(m_fileDialogs, 0) << "no name asked for";
     EXPECT_FALSE(fs::exists(copy)) << "saved, the copy holds nothing more";
     EXPECT_EQ(ReadText(m_file), kSettings) << "the settings stayed as they were";
-    m_app->ExitInstance();
-    m_app.reset();
+    EndProgram();
     EXPECT_EQ(StavesOfFile(song), staves);
 }
 

@@ -97,14 +97,7 @@ protected:
     }
 
     // A native document of staves staves saved at path.
-    void SavePieceAt(const std::string& path, int staves)
-    {
-        MCOpusDoc piece;
-        FillPiece(piece, staves, 4);
-        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        EXPECT_TRUE(piece.OnSaveDocument(path));
-        piece.OnCloseDocument();
-    }
+    void SavePieceAt(const std::string& path, int staves) { WriteNativePiece(path, staves, 4); }
     void SavePiece(const std::string& name, int staves) { SavePieceAt(File(name), staves); }
 
     // A saved document of staves staves, open and changed since by a staff more.

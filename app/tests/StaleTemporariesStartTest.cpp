@@ -2,10 +2,10 @@
 // what they left beside the files opened lately and among the recovery copies goes, what a
 // live writer holds and what only looks like it stays. Skipped where Xvfb is not installed.
 
-#include "app/tests/InstalledProgram.h"
-#include "app/tests/VirtualDisplay.h"
+#include "app/tests/InstalledProgramTest.h"
 #include "platform/core/Profile.h"
 #include "platform/core/ReplacingFile.h"
+#include "platform/core/tests/support/FolderEntries.h"
 #include "platform/storage/Storage.h"
 
 #include <QProcess>
@@ -21,26 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifndef QUAVIX_BIN
-#define QUAVIX_BIN "."
-#endif
-#ifndef QUAVIX_TEST_PLUGINS
-#define QUAVIX_TEST_PLUGINS "PlugIns"
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
-
-// The names in a folder, sorted.
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A process that saves a document to path, a name no file has, and is killed once part of the
 // file is written.
@@ -68,31 +51,15 @@ void KilledWhileSaving(const fs::path& path)
     ASSERT_FALSE(fs::exists(path)) << "never made";
 }
 
-class StaleTemporariesStartTest : public ::testing::Test {
+class StaleTemporariesStartTest : public InstalledProgramTest {
 protected:
     void SetUp() override
     {
-        if (!VirtualDisplay::Installed())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        ASSERT_TRUE(m_installed.Create("/tmp/quavix-stale-start-XXXXXX"));
-        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
-        fs::copy(m_dir / "prog" / "Templates" / "Piano.kvt", m_dir / "files" / "first.kvd");
-        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
+        InstallAndStartDisplay("/tmp/quavix-stale-start-XXXXXX");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CopyTemplate("Piano.kvt", "first.kvd");
     }
-
-    void TearDown() override
-    {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.kill();
-            m_program.waitForFinished(5000);
-        }
-    }
-
-    InstalledProgram m_installed;
-    const fs::path& m_dir = m_installed.Dir();
-    VirtualDisplay m_display;
-    std::string m_output;
-    QProcess m_program;
 };
 
 TEST_F(StaleTemporariesStartTest, TheStartRemovesWhatKilledSavesLeftAndNothingElse)
@@ -120,8 +87,8 @@ TEST_F(StaleTemporariesStartTest, TheStartRemovesWhatKilledSavesLeftAndNothingEl
         std::ofstream(music / name) << "the user's";
     std::ofstream(autosave / ".quavix-notes") << "the user's";
 
-    const std::vector<std::string> musicBefore = Entries(music);
-    const std::vector<std::string> autosaveBefore = Entries(autosave);
+    const std::vector<std::string> musicBefore = folderEntries(music);
+    const std::vector<std::string> autosaveBefore = folderEntries(autosave);
     std::vector<std::string> musicAfter, autosaveAfter;
     const auto temporary = [](const std::string& name) {
         return name.rfind(".quavix-", 0) == 0 && name.size() == 31 && name != ".quavix-0123456789ABCDEF-Ab12Cd";
@@ -138,14 +105,10 @@ TEST_F(StaleTemporariesStartTest, TheStartRemovesWhatKilledSavesLeftAndNothingEl
     ASSERT_EQ(musicBefore.size(), musicAfter.size() + 2) << "the killed saves left their temporaries";
     ASSERT_EQ(autosaveBefore.size(), autosaveAfter.size() + 1);
 
-    ASSERT_TRUE(m_installed.Start(m_program, m_display, {"first.kvd"}));
-    const std::string opened = "CMainApp::OpenFile -- opened " + (m_dir / "files" / "first.kvd").string();
-    ASSERT_TRUE(InstalledProgram::WaitForOutput(m_program, opened, m_output, 20000)) << m_output;
-    m_program.kill();
-    ASSERT_TRUE(m_program.waitForFinished(20000));
+    ASSERT_NO_FATAL_FAILURE(OpenAndKill("first.kvd"));
 
-    EXPECT_EQ(Entries(music), musicAfter) << m_output;
-    EXPECT_EQ(Entries(autosave), autosaveAfter) << m_output;
+    EXPECT_EQ(folderEntries(music), musicAfter) << m_output;
+    EXPECT_EQ(folderEntries(autosave), autosaveAfter) << m_output;
     EXPECT_EQ(InstalledProgram::ReadFile(music / ".quavix-notes"), "the user's");
     // The live writer is still whole and still replaces its file.
     live.writeAt(13, "!", 1);

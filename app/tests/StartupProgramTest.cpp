@@ -3,8 +3,7 @@
 // and settings that name a library out of the program's folder. Skipped where Xvfb is not
 // installed.
 
-#include "app/tests/InstalledProgram.h"
-#include "app/tests/VirtualDisplay.h"
+#include "app/tests/InstalledProgramTest.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -21,12 +20,6 @@
 #include <fstream>
 #include <string>
 
-#ifndef QUAVIX_BIN
-#define QUAVIX_BIN "."
-#endif
-#ifndef QUAVIX_TEST_PLUGINS
-#define QUAVIX_TEST_PLUGINS "PlugIns"
-#endif
 #ifndef QUAVIX_MARK_ON_LOAD
 #define QUAVIX_MARK_ON_LOAD "libMarkOnLoad.so"
 #endif
@@ -38,34 +31,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class StartupProgramTest : public ::testing::Test {
+class StartupProgramTest : public InstalledProgramTest {
 protected:
     void SetUp() override
     {
-        if (!VirtualDisplay::Installed())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
         // The program lies four folders below base, so that "../../../../" from its folder
         // leads to base and never out of the test's own folder.
         char base[] = "/tmp/quavix-startup-XXXXXX";
         ASSERT_NE(::mkdtemp(base), nullptr);
         m_base = base;
         fs::create_directories(m_base / "opt" / "quavix");
-        ASSERT_TRUE(m_installed.Create((m_base / "opt" / "quavix" / "user-XXXXXX").c_str()));
-        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
-
-        m_previousRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-        ::setenv("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str(), 1);
-        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
+        InstallAndStartDisplay((m_base / "opt" / "quavix" / "user-XXXXXX").string());
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_installed.UseRuntimeHere();
     }
 
     void TearDown() override
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        InstalledProgramTest::TearDown();
         if (!m_base.empty()) {
-            ::setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
             std::error_code ignored;
             fs::remove_all(m_base, ignored);
         }
@@ -75,21 +60,21 @@ protected:
     void Start(const QProcessEnvironment& extra = {})
     {
         m_output.clear();
-        ASSERT_TRUE(m_installed.Start(m_process, m_display, {}, extra));
+        ASSERT_TRUE(m_installed.Start(m_program, m_display, {}, extra));
     }
 
     // Waits (at most 20 s) until the program printed text.
     bool WaitForOutput(const std::string& text)
     {
-        return InstalledProgram::WaitForOutput(m_process, text, m_output, 20000);
+        return InstalledProgram::WaitForOutput(m_program, text, m_output, 20000);
     }
 
     // Ends the program as a crash or a power cut would: at once, with nothing of its own run.
     void Kill()
     {
-        m_process.kill();
-        ASSERT_TRUE(m_process.waitForFinished(10000));
-        ASSERT_EQ(m_process.exitStatus(), QProcess::CrashExit);
+        m_program.kill();
+        ASSERT_TRUE(m_program.waitForFinished(10000));
+        ASSERT_EQ(m_program.exitStatus(), QProcess::CrashExit);
     }
 
     // The start-up goes on to its end: a notice would hold it until answered.
@@ -103,8 +88,8 @@ protected:
     void ExpectNotice(const fs::path& report)
     {
         ASSERT_TRUE(WaitForOutput("CMainApp::OfferBugReport -- told of " + report.string())) << m_output;
-        EXPECT_FALSE(InstalledProgram::WaitForOutput(m_process, "Loading Components...", m_output, 1500)) << m_output;
-        EXPECT_EQ(m_process.state(), QProcess::Running);
+        EXPECT_FALSE(InstalledProgram::WaitForOutput(m_program, "Loading Components...", m_output, 1500)) << m_output;
+        EXPECT_EQ(m_program.state(), QProcess::Running);
     }
 
     static void Append(const fs::path& file, const std::string& text)
@@ -113,12 +98,6 @@ protected:
     }
 
     fs::path m_base;
-    InstalledProgram m_installed;
-    const fs::path& m_dir = m_installed.Dir();
-    VirtualDisplay m_display;
-    std::string m_previousRuntime;
-    std::string m_output;
-    QProcess m_process;
 };
 
 // The report beside the program is shared by every user and session that runs it: the user is
@@ -148,10 +127,10 @@ TEST_F(StartupProgramTest, TheCrashNoticeIsAboutThisProfilesOwnLastRun)
 
     // A run that ends as the user ends it leaves no notice for a report written after it.
     ASSERT_TRUE(WaitForOutput("main -- a request to end is heard: 1")) << m_output;
-    m_process.terminate();
-    ASSERT_TRUE(m_process.waitForFinished(20000));
-    m_output += m_process.readAll().toStdString();
-    ASSERT_EQ(m_process.exitStatus(), QProcess::NormalExit) << m_output;
+    m_program.terminate();
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    m_output += m_program.readAll().toStdString();
+    ASSERT_EQ(m_program.exitStatus(), QProcess::NormalExit) << m_output;
     Append(report, "a report of a later run of another user\n");
     Start();
     ExpectNoNotice();
@@ -184,8 +163,8 @@ TEST_F(StartupProgramTest, ABackgroundLibraryNamedByAPathIsNeverLoaded)
     // The background is loaded when the frame first paints.
     const std::string refused = "CClientWnd::LoadPicture -- refused the background module ../../../../elsewhere/evil.so";
     for (int wait = 0; wait < 100 && !fs::exists(m_base / "mark") && m_output.find(refused) == std::string::npos; ++wait)
-        InstalledProgram::WaitForOutput(m_process, refused, m_output, 100);
-    const std::string maps = InstalledProgram::ReadFile("/proc/" + std::to_string(m_process.processId()) + "/maps");
+        InstalledProgram::WaitForOutput(m_program, refused, m_output, 100);
+    const std::string maps = InstalledProgram::ReadFile("/proc/" + std::to_string(m_program.processId()) + "/maps");
     ASSERT_NE(maps.find("Quavix"), std::string::npos) << "the program's own map";
     EXPECT_EQ(maps.find("evil.so"), std::string::npos);
     EXPECT_FALSE(fs::exists(m_base / "mark"));

@@ -2,11 +2,9 @@
 // kills in the middle of the copy.
 
 #include "DocumentTestSupport.h"
+#include "platform/core/tests/support/KilledWhileWriting.h"
 
-#include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,20 +17,12 @@ class DocumentBackupKillTest : public DocumentTest {};
 // kills once it wrote limit bytes into any one file (SIGXFSZ), in the middle of the copy.
 void OpenedByAProcessKilledDuringTheBackup(const std::string& path, rlim_t limit)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &core);
-        const rlimit size{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        MCOpusDoc doc;
-        doc.CreateBackupFile(path);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the copy ended before the kill";
+    killedWhileWriting(
+        [&path] {
+            MCOpusDoc doc;
+            doc.CreateBackupFile(path);
+        },
+        limit);
 }
 
 // Killed part way through the copy, the writer leaves the backup that was there (a copy of the

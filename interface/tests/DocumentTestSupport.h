@@ -8,6 +8,7 @@
 #include "notabase/prefs/Preferences.h"
 #include "notabase/score/ECConductor.h"
 #include "platform/core/UserPrompt.h"
+#include "platform/core/tests/support/FolderEntries.h"
 #include "platform/storage/Storage.h"
 #include "sequencer/tests/SequencerTestSupport.h"
 
@@ -83,14 +84,7 @@ protected:
         std::filesystem::remove_all(m_dir);
     }
     std::string File(const std::string& name) const { return m_dir + "/" + name; }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Entries() const { return folderEntries(m_dir); }
 
     // A new document with staves (numbered from 1) and bars, and a note on each staff at each
     // quarter.
@@ -118,6 +112,16 @@ protected:
             }
         }
         doc.GetSequence()->CheckDataIntegrity();
+    }
+
+    // Saves a new piece (as FillPiece makes it) at path as a native document, and closes it.
+    static void WriteNativePiece(const std::string& path, int staves, int quarters)
+    {
+        MCOpusDoc piece;
+        FillPiece(piece, staves, quarters);
+        piece.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+        ASSERT_TRUE(piece.OnSaveDocument(path));
+        piece.OnCloseDocument();
     }
 
     SequencerEnvironment m_environment;

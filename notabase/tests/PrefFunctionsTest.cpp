@@ -32,6 +32,15 @@ protected:
         std::filesystem::remove_all(m_folder);
     }
 
+    // Stores the main window's rectangle as the settings keep it.
+    static void StoreMainWindow(int x, int y, int width, int height)
+    {
+        SaveIntPreference("Main", "x", x);
+        SaveIntPreference("Main", "y", y);
+        SaveIntPreference("Main", "Width", width);
+        SaveIntPreference("Main", "Height", height);
+    }
+
     std::string m_folder;
     plat::ScreenMetricsProvider m_previousProvider;
 };
@@ -223,10 +232,7 @@ TEST_F(PrefFunctionsTest, AWindowIsHeldToTheWorkAreaOfItsScreen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        SaveIntPreference("Main", "x", c.x);
-        SaveIntPreference("Main", "y", c.y);
-        SaveIntPreference("Main", "Width", c.width);
-        SaveIntPreference("Main", "Height", c.height);
+        StoreMainWindow(c.x, c.y, c.width, c.height);
         plat::WindowPlacement placement;
         EXPECT_EQ(LoadWindowPrefs("Main", placement, areas), 1);
         EXPECT_EQ(placement.normalPosition, c.expected);
@@ -303,10 +309,7 @@ TEST_F(PrefFunctionsTest, HostileStoredValuesAreHeldToTheirRange)
     };
     for (const WindowCase& c : windows) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.width));
-        SaveIntPreference("Main", "x", c.x);
-        SaveIntPreference("Main", "y", c.y);
-        SaveIntPreference("Main", "Width", c.width);
-        SaveIntPreference("Main", "Height", c.height);
+        StoreMainWindow(c.x, c.y, c.width, c.height);
         plat::WindowPlacement placement;
         EXPECT_EQ(LoadWindowPrefs("Main", placement), c.stored);
         EXPECT_EQ(placement.normalPosition, c.expected);

@@ -1,6 +1,7 @@
 #include "platform/core/IniFile.h"
 
 #include "platform/core/Profile.h"
+#include "platform/core/tests/support/FolderEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +48,6 @@ protected:
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
-    }
-
-    std::vector<std::string> folderEntries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     fs::path m_folder;
@@ -225,7 +217,7 @@ TEST_F(IniFileTest, WritesKeepTheRestOfTheFile)
         EXPECT_TRUE(c.change(ini));
         EXPECT_EQ(read(path), c.after);
     }
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"test.ini"}) << "a temporary file was left";
+    EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"test.ini"}) << "a temporary file was left";
 }
 
 // Names and values that would break the file's lines are refused, and the file is untouched.
@@ -386,7 +378,7 @@ TEST_F(IniFileTest, ReplacementKeepsModeAndWritesThroughLinks)
     struct stat st {};
     ASSERT_EQ(::stat(file("real.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"link.ini", "real.ini"}));
+    EXPECT_EQ(folderEntries(m_folder), (std::vector<std::string>{"link.ini", "real.ini"}));
 }
 
 // A file too large to be a profile file is neither read nor written over.
@@ -435,7 +427,7 @@ TEST_F(IniFileTest, FileNamesMatchWithoutRegardToCase)
     EXPECT_EQ(ini.path(), file("plinthrc.ini"));
     EXPECT_EQ(ini.getString("Fonts", "Application", ""), "Arial");
     ASSERT_TRUE(ini.setString("Fonts", "Tags", "Courier"));
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"plinthrc.ini"});
+    EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"plinthrc.ini"});
 
     // Backslashes in a path are folder separators.
     fs::create_directory(m_folder / "sub");

@@ -1,6 +1,8 @@
 // What a writer that never ended leaves in a folder, and a copy cut short by the system.
 
 #include "platform/core/ReplacingFile.h"
+#include "platform/core/tests/support/FolderTest.h"
+#include "platform/core/tests/support/KilledWhileWriting.h"
 
 #include <gtest/gtest.h>
 
@@ -24,52 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using plat::ReplacingFile;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class ReplacingFileFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/replacing-folder-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_dir = folder;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string file(const std::string& name) const { return (m_dir / name).string(); }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path m_dir;
-};
-
-// Runs write in a child process that the system kills (SIGXFSZ) once it writes past limit bytes
-// into any file: a kill in the middle of the write.
-void killedWhileWriting(const std::function<void()>& write, rlim_t limit)
-{
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &core);
-        const rlimit size{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        write();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the writer ended on its own";
-}
+class ReplacingFileFolderTest : public FolderTest {};
 
 // In a folder, only the temporaries of any file that no writer holds go: one made for a file
 // that was never made among them; the names that only look like a temporary's stay.

@@ -1,4 +1,5 @@
 #include "platform/core/ReplacingFile.h"
+#include "platform/core/tests/support/FolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,33 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using plat::ReplacingFile;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class ReplacingFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/replacing-file-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_dir = folder;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string file(const std::string& name) const { return (m_dir / name).string(); }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path m_dir;
-};
+class ReplacingFileTest : public FolderTest {};
 
 // What lies beside a file under a temporary's name goes only when it is a regular file made for
 // that file and no writer holds it.

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -67,6 +69,33 @@ protected:
             wave.play(kRate / 20);
             advance(50);
         }
+    }
+
+    // Runs the play-list command with files answering the editor's Add and edit editing its list
+    // box, then OK; any other dialog is cancelled. The hooks go again after.
+    void editPlayList(FileChooserHook files, const std::function<void(PlaylistDialog&, QListWidget&)>& edit)
+    {
+        FileChooser::setHook(std::move(files));
+        rack_SetDialogRunner([&edit](QDialog& dialog) {
+            auto* editor = dynamic_cast<PlaylistDialog*>(&dialog);
+            if (!editor)
+                return int(QDialog::Rejected);
+            QListWidget* list = nullptr;
+            for (QListWidget* widget : dialog.findChildren<QListWidget*>())
+                if (widget->property("itemId").toInt() == PlaylistDialog::kListBox)
+                    list = widget;
+            if (!list) {
+                ADD_FAILURE() << "the editor has no list box";
+                return int(QDialog::Rejected);
+            }
+            edit(*editor, *list);
+            editor->apply();
+            return int(QDialog::Accepted);
+        });
+        command(kDeckCmdPlaylist);
+        FileChooser::setHook({});
+        rack_SetDialogRunner({});
+        deliver();
     }
 
     std::string m_oldHome;
@@ -330,34 +359,22 @@ TEST_F(WaveDeckTest, ThePlayListEditorAddsAtTheSelectionRemovesAndLoadsTheListIn
                                    0.2);
     load(a);
     load(b);
-    FileChooser::setHook([&c](plat::ui::Window*, const FileRequest& request) {
-        EXPECT_TRUE(request.multiple);
-        return std::vector<std::string>{c};
-    });
-    rack_SetDialogRunner([](QDialog& dialog) {
-        auto* editor = dynamic_cast<PlaylistDialog*>(&dialog);
-        if (!editor)
-            return int(QDialog::Rejected);
-        EXPECT_TRUE(plat::ui::test::LayoutCheck::fits(dialog));
-        test::saveScreenshot(dialog.grab().toImage(), "rack-wave-play-list");
-        QListWidget* list = nullptr;
-        for (QListWidget* widget : dialog.findChildren<QListWidget*>())
-            if (widget->property("itemId").toInt() == PlaylistDialog::kListBox)
-                list = widget;
-        EXPECT_EQ(list->count(), 2);
-        // The new file goes in front of the selected b; then a goes.
-        list->setCurrentRow(1);
-        editor->add();
-        list->setCurrentRow(0);
-        editor->remove();
-        EXPECT_EQ(list->count(), 2);
-        editor->apply();
-        return int(QDialog::Accepted);
-    });
-    command(kDeckCmdPlaylist);
-    FileChooser::setHook({});
-    rack_SetDialogRunner({});
-    deliver();
+    editPlayList(
+        [&c](plat::ui::Window*, const FileRequest& request) {
+            EXPECT_TRUE(request.multiple);
+            return std::vector<std::string>{c};
+        },
+        [](PlaylistDialog& editor, QListWidget& list) {
+            EXPECT_TRUE(plat::ui::test::LayoutCheck::fits(editor));
+            test::saveScreenshot(editor.grab().toImage(), "rack-wave-play-list");
+            EXPECT_EQ(list.count(), 2);
+            // The new file goes in front of the selected b; then a goes.
+            list.setCurrentRow(1);
+            editor.add();
+            list.setCurrentRow(0);
+            editor.remove();
+            EXPECT_EQ(list.count(), 2);
+        });
     ASSERT_EQ(obj_GetWaveCount(), 2);
     EXPECT_EQ(obj_GetWave(0, 0)->path, c);
     EXPECT_EQ(obj_GetWave(0, 1)->path, b);
@@ -377,58 +394,39 @@ TEST_F(WaveDeckTest, ThePlayListEditorKeepsItsOrderThroughRunsOfFilesAndClearsAl
     load(a);
     load(b);
     std::vector<std::string> chosen;
-    FileChooser::setHook([&chosen](plat::ui::Window*, const FileRequest&) { return chosen; });
-    const auto listed = [](QListWidget* list) {
+    const FileChooserHook choose = [&chosen](plat::ui::Window*, const FileRequest&) { return chosen; };
+    const auto listed = [](QListWidget& list) {
         std::vector<std::string> names;
-        for (int row = 0; row < list->count(); ++row)
-            names.push_back(list->item(row)->text().toStdString());
+        for (int row = 0; row < list.count(); ++row)
+            names.push_back(list.item(row)->text().toStdString());
         return names;
     };
-    bool clear = false;
-    rack_SetDialogRunner([&](QDialog& dialog) {
-        auto* editor = dynamic_cast<PlaylistDialog*>(&dialog);
-        if (!editor)
-            return int(QDialog::Rejected);
-        QListWidget* list = nullptr;
-        for (QListWidget* widget : dialog.findChildren<QListWidget*>())
-            if (widget->property("itemId").toInt() == PlaylistDialog::kListBox)
-                list = widget;
-        if (clear) {
-            editor->clearAll();
-            EXPECT_EQ(list->count(), 0);
-            editor->apply();
-            return int(QDialog::Accepted);
-        }
+    editPlayList(choose, [&](PlaylistDialog& editor, QListWidget& list) {
         chosen = {c, d};
-        list->setCurrentRow(1);
-        editor->add();
+        list.setCurrentRow(1);
+        editor.add();
         EXPECT_EQ(listed(list), (std::vector<std::string>{a, c, d, b}));
         chosen = {e};
-        list->setCurrentRow(0);
-        editor->add();
+        list.setCurrentRow(0);
+        editor.add();
         EXPECT_EQ(listed(list), (std::vector<std::string>{e, a, c, d, b}));
-        list->setCurrentRow(2);
-        editor->remove();
-        list->setCurrentRow(-1);
+        list.setCurrentRow(2);
+        editor.remove();
+        list.setCurrentRow(-1);
         chosen = {c};
-        editor->add();
+        editor.add();
         EXPECT_EQ(listed(list), (std::vector<std::string>{e, a, d, b, c}));
-        editor->apply();
-        return int(QDialog::Accepted);
     });
-    command(kDeckCmdPlaylist);
-    deliver();
     std::vector<std::string> stored;
     for (int index = 0; index < obj_GetWaveCount(); ++index)
         stored.push_back(obj_GetWave(0, index)->path);
     EXPECT_EQ(stored, (std::vector<std::string>{e, a, d, b, c}));
     EXPECT_EQ(rackState().waveCount, 5);
 
-    clear = true;
-    command(kDeckCmdPlaylist);
-    FileChooser::setHook({});
-    rack_SetDialogRunner({});
-    deliver();
+    editPlayList(choose, [](PlaylistDialog& editor, QListWidget& list) {
+        editor.clearAll();
+        EXPECT_EQ(list.count(), 0);
+    });
     EXPECT_EQ(obj_GetWaveCount(), 0);
     EXPECT_EQ(rackState().waveCount, 0);
 }
@@ -471,25 +469,15 @@ TEST_F(UnplayableWaveTest, ThePlayListEditorTellsOfEachWaveTheDeckCannotPlayAsIt
     const std::string good = makeWave("Good.wav", 0.2);
     const std::string text = writeFile("Notes.wav", std::vector<uint8_t>(200, 'x'));
     std::vector<std::string> listed;
-    FileChooser::setHook([&](plat::ui::Window*, const FileRequest&) {
-        return std::vector<std::string>{good, m_high, m_cut, text};
-    });
-    rack_SetDialogRunner([&](QDialog& dialog) {
-        auto* editor = dynamic_cast<PlaylistDialog*>(&dialog);
-        if (!editor)
-            return int(QDialog::Rejected);
-        editor->add();
-        for (QListWidget* widget : dialog.findChildren<QListWidget*>())
-            if (widget->property("itemId").toInt() == PlaylistDialog::kListBox)
-                for (int row = 0; row < widget->count(); ++row)
-                    listed.push_back(widget->item(row)->text().toStdString());
-        editor->apply();
-        return int(QDialog::Accepted);
-    });
-    command(kDeckCmdPlaylist);
-    FileChooser::setHook({});
-    rack_SetDialogRunner({});
-    deliver();
+    editPlayList(
+        [&](plat::ui::Window*, const FileRequest&) {
+            return std::vector<std::string>{good, m_high, m_cut, text};
+        },
+        [&listed](PlaylistDialog& editor, QListWidget& list) {
+            editor.add();
+            for (int row = 0; row < list.count(); ++row)
+                listed.push_back(list.item(row)->text().toStdString());
+        });
     EXPECT_EQ(listed, (std::vector<std::string>{good, m_high, m_cut}));
     EXPECT_EQ(prompts.size(), 3u);
     EXPECT_EQ(toldOf(m_high, "48000 Hz, stereo, 16-bit"), 1);
