@@ -96,9 +96,14 @@ protected:
             plat::MessageLoop::current().pump();
         }
     }
+    // Feeds a message and waits until the input's thread has handed it on, however late that
+    // thread runs, before the clock moves on.
     void Feed(uint32_t message)
     {
         ASSERT_TRUE(m_devices.In(0).feed(message));
+        CWGDevice* input = m_devices.Wavegate().GetDevice(CWavegate::WG_MIDI, CWavegate::WG_IN, 0);
+        for (int round = 0; round < 500 && !input->Sync(5); ++round)
+            plat::MessageLoop::current().pump();
         Run(30);
     }
 
