@@ -23,10 +23,15 @@ protected:
         int go[2];
         if (::pipe(ready) != 0 || ::pipe(go) != 0)
             return -1;
+        // A child gets only the forking thread: no worker may be freeing a performance (and
+        // holding a lock) at the fork, and the children free theirs on their own thread.
+        if (MCOpusDoc::WaitThreadsFinished(0) != 1)
+            return -1;
         std::vector<pid_t> children;
         for (int i = 0; i < programs; ++i) {
             const pid_t child = ::fork();
             if (child == 0) {
+                MCOpusDoc::WaitThreadsFinished(1);
                 char byte = 0;
                 if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)
                     ::_exit(2);
