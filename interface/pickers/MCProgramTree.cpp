@@ -255,7 +255,7 @@ void MCProgramTree::onExpanded(QTreeWidgetItem* item)
 
 void MCProgramTree::onCollapsed(QTreeWidgetItem* item)
 {
-    if (!item->parent() && !m_collapsingAll)
+    if (!item->parent())
         removeVoices(item);
 }
 
@@ -349,9 +349,13 @@ void MCProgramTree::ExpandAll(bool expand)
             if (topLevelItem(i)->isExpanded())
                 open.push_back(topLevelItem(i));
         }
-        m_collapsingAll = true;
-        collapseAll();
-        m_collapsingAll = false;
+        // Quiet, the view does not report each group closed: walking its set of open groups for
+        // that touches every group's index in the set's order, scattered in memory. The voices
+        // are freed below, not group by group as each closes.
+        {
+            const QSignalBlocker quiet(this);
+            collapseAll();
+        }
         // The current voice of a group that closes gives way to its group, as when one group
         // closes.
         QTreeWidgetItem* current = currentItem();

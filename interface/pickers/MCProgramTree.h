@@ -6,9 +6,9 @@
 
 #include <QTreeWidget>
 
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 // The programs of one instrument definition file, grouped by the file's groups (style 0) or by
 // its banks (style 1), with the voice of a (MIDI bank, program) selected. The voices of a
@@ -96,10 +96,8 @@ private:
     int m_bank = -1;
     int m_program = -1;
     int m_bankFilter = -1;
-    // While Collapse All closes the groups, whose voices it frees after.
-    bool m_collapsingAll = false;
     std::string m_path;
-    std::map<const QTreeWidgetItem*, std::unique_ptr<MCProgramEntry>> m_entries;
+    std::unordered_map<const QTreeWidgetItem*, std::unique_ptr<MCProgramEntry>> m_entries;
     QIcon m_groupIcon;
     QIcon m_voiceIcon;
 };
