@@ -109,12 +109,14 @@ TEST_F(StartupProgramTest, TheCrashNoticeIsAboutThisProfilesOwnLastRun)
     Append(report, "a report of some other user's run\n");
 
     // A fresh profile has no last run.
+    SCOPED_TRACE("a fresh profile");
     Start();
     ExpectNoNotice();
     Kill();
 
     // That run did not end, and a report came after it began.
     Append(report, "a report of that run\n");
+    SCOPED_TRACE("a report after a killed run");
     Start();
     ExpectNotice(report);
     // Killed while the notice shows: this run did not end either.
@@ -122,6 +124,7 @@ TEST_F(StartupProgramTest, TheCrashNoticeIsAboutThisProfilesOwnLastRun)
 
     // A report from before that run began is not of it.
     fs::last_write_time(report, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    SCOPED_TRACE("a report older than the killed run");
     Start();
     ExpectNoNotice();
 
@@ -131,7 +134,9 @@ TEST_F(StartupProgramTest, TheCrashNoticeIsAboutThisProfilesOwnLastRun)
     ASSERT_TRUE(m_program.waitForFinished(20000));
     m_output += m_program.readAll().toStdString();
     ASSERT_EQ(m_program.exitStatus(), QProcess::NormalExit) << m_output;
+    ASSERT_EQ(m_program.exitCode(), 0) << m_output;
     Append(report, "a report of a later run of another user\n");
+    SCOPED_TRACE("a report after a run that ended");
     Start();
     ExpectNoNotice();
 }

@@ -71,7 +71,12 @@ MCOpusWnd::MCOpusWnd()
     });
 }
 
-MCOpusWnd::~MCOpusWnd() = default;
+MCOpusWnd::~MCOpusWnd()
+{
+    // The sub-window's own destructor still deactivates it, after this frame is gone: the
+    // frame no longer hears of it.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
+}
 
 void MCOpusWnd::SetDocument(MCOpusDoc* doc)
 {
