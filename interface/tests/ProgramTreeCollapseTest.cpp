@@ -16,12 +16,7 @@ class ProgramTreeCollapseTest : public testing::Test {
 protected:
     widgettest::ProfileFolder folder;
 
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const std::string path = folder.path() + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    std::string write(const std::string& name, const std::string& text) { return folder.write(name, text); }
 
     // Three groups of two, three and one voices.
     std::string sample()

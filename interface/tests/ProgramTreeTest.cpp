@@ -16,12 +16,7 @@ class ProgramTreeTest : public testing::Test {
 protected:
     widgettest::ProfileFolder folder;
 
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const std::string path = folder.path() + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    std::string write(const std::string& name, const std::string& text) { return folder.write(name, text); }
 
     // Two groups; the bass is in both; bank 1 holds the organ.
     std::string sample(const std::string& type, const std::string& name = "Sample.INI")

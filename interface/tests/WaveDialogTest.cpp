@@ -29,12 +29,7 @@ protected:
         return h;
     }()};
 
-    std::string wave(const std::string& name)
-    {
-        const std::string path = folder.path() + "/" + name;
-        std::ofstream(path, std::ios::binary) << "RIFF";
-        return path;
-    }
+    std::string wave(const std::string& name) { return folder.write(name, "RIFF"); }
 };
 
 TEST_F(WaveDialogTest, TheOpenDialogRemembersTheFolderAndTheTrack)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -78,6 +79,13 @@ public:
     ProfileFolder& operator=(const ProfileFolder&) = delete;
 
     const std::string& path() const { return m_folder; }
+    // Writes a file of the folder with text; its path.
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        const std::string file = m_folder + "/" + name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
 
 private:
     std::string m_folder;

@@ -75,12 +75,7 @@ protected:
     void StartRecording(float at)
     {
         m_sequence->SetLocation(MCTime(at));
-        m_sequence->Record();
-        for (int i = 0; i < 100 && !m_sequence->TestState(CSequence::statePlaying); ++i)
-            m_devices.Step(10);
-        ASSERT_EQ(m_sequence->TestState(CSequence::stateRecording), 1);
-        m_piece.Performance()->SetCommandRate(0);
-        plat::MessageLoop::current().pump();
+        PlayerFixture::StartRecording();
     }
     void StopRecording()
     {
@@ -96,14 +91,11 @@ protected:
             plat::MessageLoop::current().pump();
         }
     }
-    // Feeds a message and waits until the input's thread has handed it on, however late that
-    // thread runs, before the clock moves on.
+    // Feeds a message and lets the input's thread hand it on before the clock moves on.
     void Feed(uint32_t message)
     {
         ASSERT_TRUE(m_devices.In(0).feed(message));
-        CWGDevice* input = m_devices.Wavegate().GetDevice(CWavegate::WG_MIDI, CWavegate::WG_IN, 0);
-        for (int round = 0; round < 500 && !input->Sync(5); ++round)
-            plat::MessageLoop::current().pump();
+        SettleInput();
         Run(30);
     }
 

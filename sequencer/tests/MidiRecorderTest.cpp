@@ -167,33 +167,12 @@ protected:
     // Waits until the input's thread has handed on what it was fed, then lets this thread
     // record it: the recorder queues what comes in to this thread, which records it (one
     // turn) and runs the commands that posts (the next).
-    void SettleInput()
-    {
-        CWGDevice* input = m_devices.Wavegate().GetDevice(CWavegate::WG_MIDI, CWavegate::WG_IN, 0);
-        for (int round = 0; round < 500 && !input->Sync(5); ++round)
-            plat::MessageLoop::current().pump();
-        m_devices.Settle();
-        for (int turn = 0; turn < 2; ++turn)
-            plat::MessageLoop::current().pump();
-    }
     void Feed(uint32_t message)
     {
         ASSERT_TRUE(Input().feed(message));
         SettleInput();
     }
 
-    // Starts recording and runs the clock until the first slice has placed the play.
-    void StartRecording()
-    {
-        m_sequence->Record();
-        for (int i = 0; i < 100 && !m_sequence->TestState(CSequence::statePlaying); ++i)
-            m_devices.Step(10);
-        ASSERT_EQ(m_sequence->TestState(CSequence::stateRecording), 1);
-        // Recorded elements reach the score as soon as the main thread runs its messages,
-        // not on the batching timer.
-        m_piece.Performance()->SetCommandRate(0);
-        plat::MessageLoop::current().pump();
-    }
 
     // The play time (ms since the devices started) at which a musical time sounds.
     uint32_t SoundsAt(float quarter)

@@ -161,6 +161,31 @@ protected:
 
     uint32_t PlayState() const { return m_sequence->GetState() & CSequence::kPlayStates; }
 
+    // Starts recording and runs the clock until the first slice has placed the play; recorded
+    // elements then reach the score as soon as this thread runs its messages, not on the
+    // batching timer.
+    void StartRecording()
+    {
+        m_sequence->Record();
+        for (int i = 0; i < 100 && !m_sequence->TestState(CSequence::statePlaying); ++i)
+            m_devices.Step(10);
+        ASSERT_EQ(m_sequence->TestState(CSequence::stateRecording), 1);
+        m_piece.Performance()->SetCommandRate(0);
+        plat::MessageLoop::current().pump();
+    }
+
+    // Waits until the first MIDI input's thread has handed on what it was fed, however late
+    // that thread runs, and lets this thread run what it posted.
+    void SettleInput()
+    {
+        CWGDevice* input = m_devices.Wavegate().GetDevice(CWavegate::WG_MIDI, CWavegate::WG_IN, 0);
+        for (int round = 0; round < 500 && !input->Sync(5); ++round)
+            plat::MessageLoop::current().pump();
+        m_devices.Settle();
+        for (int turn = 0; turn < 2; ++turn)
+            plat::MessageLoop::current().pump();
+    }
+
     // Plays the slices until the transport rests, at most limitMs of clock, then lets the
     // outputs play what was queued ahead of the clock.
     void PlayToTheEnd(uint32_t limitMs = 60000)
