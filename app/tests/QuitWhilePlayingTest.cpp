@@ -7,6 +7,7 @@
 #include "app/tests/AppTestSupport.h"
 #include "interface/controls/MCButton2.h"
 #include "interface/controls/MCStaticEdit.h"
+#include "notabase/prefs/Preferences.h"
 #include "platform/core/MessageLoop.h"
 #include "sequencer/transport/CSequence.h"
 
@@ -41,6 +42,9 @@ protected:
     void SetUp() override
     {
         apptest::FrameTest::SetUp();
+        // The new document's piece is empty: it must not reach its end and stop of itself
+        // while the questions are answered, however slowly the test runs.
+        SaveIntPreference("Sequencer\\Shuttle", "AutoStop", 0);
         // The program in front, with its devices open, as the user plays it.
         m_frame->OnActivateApp(true);
         m_frame->EnableMediaDevices(1);
@@ -71,7 +75,7 @@ TEST_P(QuitWhilePlayingTest, CancelLeavesTheTransportAsEveryWindowShowsIt)
 
     m_frame->onCommand(778);
     plat::MessageLoop::current().pump();
-    ASSERT_TRUE(played->GetSequence()->TestState(CSequence::statePlaying)) << std::hex << played->GetSequence()->GetState() << " perform " << std::dec << played->GetPerformState().GetCode() << " active " << (m_frame->ActiveDocument() == played) << " other " << std::hex << (played == file ? fresh : file)->GetSequence()->GetState();
+    ASSERT_TRUE(played->GetSequence()->TestState(CSequence::statePlaying)) << std::hex << played->GetSequence()->GetState();
     ExpectWindowsShow(played);
     ASSERT_EQ(m_frame->StatusBar()->TransportField()->text(), "Play ");
 
