@@ -42,8 +42,8 @@ protected:
     void SetUp() override
     {
         apptest::FrameTest::SetUp();
-        // The new document's piece is empty: it must not reach its end and stop of itself
-        // while the questions are answered, however slowly the test runs.
+        // Neither piece may reach its end and stop of itself while the questions are answered,
+        // however slowly the test runs.
         SaveIntPreference("Sequencer\\Shuttle", "AutoStop", 0);
         // The program in front, with its devices open, as the user plays it.
         m_frame->OnActivateApp(true);
@@ -69,6 +69,10 @@ TEST_P(QuitWhilePlayingTest, CancelLeavesTheTransportAsEveryWindowShowsIt)
     MCOpusDoc* file = nullptr;
     MCOpusDoc* fresh = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenChangedFileAndNew(256, file, fresh));
+    // A new document has no bars, and a piece without bars ends at its first slice whatever
+    // AutoStop says: bars as long as the file's keep it playing.
+    fresh->GetBaseEvent()->GetConductor()->GetConductorStaff()->GetConductorMeasureAtTime(MCTime(255.999f), 1, 1);
+    fresh->GetSequence()->CheckDataIntegrity();
     MCOpusDoc* played = GetParam().filePlays ? file : fresh;
     m_template->GetFrames(played).front()->ActivateFrame();
     ASSERT_EQ(MCOpusDoc::GetActiveDoc(), played);
