@@ -607,47 +607,41 @@ TEST_F(RecoveryTest, ACopyThatCannotBeMovedStaysRecordedAndIsOfferedWhereItLies)
     EXPECT_TRUE(untitled->GetBackupPath().empty());
 }
 
-// A recovered document's file, changed by another program after the copy was written (before
-// the work came back, or after), is not replaced without a question: No writes nothing and
-// keeps the work.
+// A recovered document's file, changed by another program after the work came back, is not
+// replaced without a question: No writes nothing and keeps the work. (A file changed before
+// makes the copy an untitled copy of it; see RecoveryTrustTest.)
 TEST_F(RecoveryTest, ARecoveredDocumentAsksBeforeReplacingItsFileChangedSince)
 {
-    for (const bool beforeRecovery : {true, false}) {
-        SCOPED_TRACE(beforeRecovery ? "changed between the crash and the recovery" : "changed after the recovery");
-        SavePiece("song.kvd", 1);
-        SaveCopyAt(File("~song.kvd"), 3, "song.kvd", File("song.kvd"));
-        SetRecords(File("~song.kvd") + "\n");
-        if (beforeRecovery)
-            SavePiece("song.kvd", 2);
-        m_prompts.Clear();
-        m_prompts.Answer(UserPrompt::Answer::yes);
-        const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
-        ASSERT_EQ(opened.size(), 1u);
-        MCOpusDoc* doc = opened[0];
-        const std::string copy = doc->GetBackupPath();
-        const std::vector<uint8_t> work = readFile(copy);
+    SavePiece("song.kvd", 1);
+    SaveCopyAt(File("~song.kvd"), 3, "song.kvd", File("song.kvd"));
+    SetRecords(File("~song.kvd") + "\n");
+    m_prompts.Answer(UserPrompt::Answer::yes);
+    const std::vector<MCOpusDoc*> opened = MCRecovery::Offer(*m_template);
+    ASSERT_EQ(opened.size(), 1u);
+    MCOpusDoc* doc = opened[0];
+    EXPECT_EQ(doc->GetPathName(), File("song.kvd"));
+    const std::string copy = doc->GetBackupPath();
+    const std::vector<uint8_t> work = readFile(copy);
 
-        if (!beforeRecovery)
-            SavePiece("song.kvd", 2);
-        const std::vector<uint8_t> theirs = readFile(File("song.kvd"));
-        m_prompts.Clear();
-        m_prompts.Answer(UserPrompt::Answer::no);
-        EXPECT_EQ(doc->OnFileSave(), 0);
-        const std::string asked = plat::format(DocumentStrings::text(DocumentStrings::changedOnDisk).c_str(),
-                                               File("song.kvd").c_str());
-        EXPECT_EQ(PromptsWith(asked.substr(0, asked.find("  "))), 1u);
-        EXPECT_EQ(readFile(File("song.kvd")), theirs);
-        EXPECT_TRUE(doc->IsModified());
-        EXPECT_EQ(readFile(copy), work);
+    SavePiece("song.kvd", 2);
+    const std::vector<uint8_t> theirs = readFile(File("song.kvd"));
+    m_prompts.Clear();
+    m_prompts.Answer(UserPrompt::Answer::no);
+    EXPECT_EQ(doc->OnFileSave(), 0);
+    const std::string asked = plat::format(DocumentStrings::text(DocumentStrings::changedOnDisk).c_str(),
+                                           File("song.kvd").c_str());
+    EXPECT_EQ(PromptsWith(asked.substr(0, asked.find("  "))), 1u);
+    EXPECT_EQ(readFile(File("song.kvd")), theirs);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(readFile(copy), work);
 
-        // Yes writes the work over their change.
-        m_prompts.Answer(UserPrompt::Answer::yes);
-        EXPECT_EQ(doc->OnFileSave(), 1);
-        EXPECT_FALSE(doc->IsModified());
-        EXPECT_EQ(m_template->CloseDocument(doc), 1);
-        EXPECT_EQ(StavesOfFile(File("song.kvd")), 3);
-        EXPECT_TRUE(CopiesInFolder().empty());
-    }
+    // Yes writes the work over their change.
+    m_prompts.Answer(UserPrompt::Answer::yes);
+    EXPECT_EQ(doc->OnFileSave(), 1);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(m_template->CloseDocument(doc), 1);
+    EXPECT_EQ(StavesOfFile(File("song.kvd")), 3);
+    EXPECT_TRUE(CopiesInFolder().empty());
 }
 
 // The copy of a titled document opens as that document: a plain Save writes it back to the

@@ -237,6 +237,18 @@ MCCopyDescription::Found MCCopyDescription::Read(const std::string& path, MCCopy
     }
 }
 
+bool MCCopyDescription::OriginalIsAsDescribed() const
+{
+    if (original.empty())
+        return true;
+    // Gone means not there: a file that cannot be looked at now may well be there.
+    std::error_code error;
+    if (std::filesystem::status(original, error).type() == std::filesystem::file_type::not_found)
+        return true;
+    const std::optional<plat::FileIdentity> now = plat::FileIdentity::of(original);
+    return now && originalIdentity && *now == *originalIdentity;
+}
+
 bool MCCopyDescription::WriterIsRunning() const
 {
     if (pid <= 0)

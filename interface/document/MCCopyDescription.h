@@ -14,6 +14,9 @@
 // loaded or saved it), the process that wrote it (the machine's boot, the process id and the
 // time the process started) and when it was written. Only a file that carries one is taken for
 // a copy the program wrote; everything the program does with a copy left behind comes from it.
+// Anyone can write one, though: it counts only where the program puts its copies (see
+// MCRecovery::IsWhereCopiesGo), and names a document only while that document's file is as
+// described.
 //
 // The text is one "key=value" line each after a first line that names it; a value's line ends
 // and backslashes are escaped. Nothing read is trusted: a text that is too long, lacks its first
@@ -51,6 +54,10 @@ public:
     // for editing so it cannot be read now.
     static Found Read(const std::string& path, MCCopyDescription& description);
 
+    // Whether the document's file is the one described: the same file, unchanged since (its
+    // whole identity), or gone. A copy whose file changed, or that names one without saying
+    // what it was, is no longer known to be that document's. True for an untitled document.
+    bool OriginalIsAsDescribed() const;
     // Whether the writer is still running: the same boot, a live process of that id (one that
     // ended but was not yet reaped is not) that started when the description says.
     bool WriterIsRunning() const;

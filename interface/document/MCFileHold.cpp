@@ -30,7 +30,9 @@ MCFileHold::MCFileHold(const std::string& path) : m_fd(openForHold(path))
     if (::fcntl(m_fd, F_OFD_SETLK, &range) != 0) {
         ::close(m_fd);
         m_fd = -1;
+        return;
     }
+    m_identity = plat::FileIdentity::ofDescriptor(m_fd);
 }
 
 MCFileHold::~MCFileHold()
@@ -39,7 +41,10 @@ MCFileHold::~MCFileHold()
         ::close(m_fd);
 }
 
-MCFileHold::MCFileHold(MCFileHold&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+MCFileHold::MCFileHold(MCFileHold&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_identity(std::exchange(other.m_identity, std::nullopt))
+{
+}
 
 MCFileHold& MCFileHold::operator=(MCFileHold&& other) noexcept
 {
@@ -47,8 +52,14 @@ MCFileHold& MCFileHold::operator=(MCFileHold&& other) noexcept
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
+        m_identity = std::exchange(other.m_identity, std::nullopt);
     }
     return *this;
+}
+
+bool MCFileHold::IsOn(const std::string& path) const
+{
+    return m_fd >= 0 && m_identity && plat::FileIdentity::of(path) == m_identity;
 }
 
 bool MCFileHold::IsHeld(const std::string& path)

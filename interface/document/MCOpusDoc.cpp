@@ -459,9 +459,12 @@ void MCOpusDoc::DeleteBackupFile()
 {
     if (m_backupPath.empty())
         return;
+    // A document another instance saved there since is not the copy: it stays.
+    const bool own = HoldsBackup() != 0;
     m_backupHold = MCFileHold();
     std::error_code ignored;
-    std::filesystem::remove(m_backupPath, ignored);
+    if (own)
+        std::filesystem::remove(m_backupPath, ignored);
     MCRecovery::Forget(m_backupPath);
     m_backupPath.clear();
 }
@@ -470,6 +473,11 @@ void MCOpusDoc::SetBackupPath(const std::string& path)
 {
     m_backupPath = path;
     m_backupHold = path.empty() ? MCFileHold() : MCFileHold(path);
+}
+
+int MCOpusDoc::HoldsBackup() const
+{
+    return !m_backupPath.empty() && m_backupHold.IsOn(m_backupPath) ? 1 : 0;
 }
 
 void MCOpusDoc::Serialize(plat::Archive& archive)
@@ -792,6 +800,14 @@ int MCOpusDoc::MayReplaceOwnFile(const std::string& path)
 
 void MCOpusDoc::TakeOwnFile(const std::string& path, const std::optional<plat::FileIdentity>& identity)
 {
+    // Held without CreateRootStorage, which would make a backup of the file: written over a
+    // "~" file of the user's that holds what the file holds, and deleted with the document.
+    ReleaseRootStorage();
+    try {
+        m_rootStorage = plat::Storage::open(path);
+    } catch (const std::exception& e) {
+        plat::trace("%s is not held: %s", path.c_str(), e.what());
+    }
     SetOwnFile(path, identity);
 }
 
@@ -846,6 +862,16 @@ int MCOpusDoc::SaveBackupFile(std::string* error)
 {
     if (m_backupPath.empty() || !m_performance)
         return 0;
+    std::error_code missing;
+    if (std::filesystem::exists(std::filesystem::symlink_status(m_backupPath, missing)) && !HoldsBackup()) {
+        plat::trace("auto-save: %s was saved over by another program and is left to it", m_backupPath.c_str());
+        m_backupHold = MCFileHold();
+        MCRecovery::Forget(m_backupPath);
+        m_backupPath.clear();
+        if (error)
+            error->clear();
+        return 0;
+    }
     // The backup takes the document as it stands, natively, whatever its own format; the
     // document's file, name and modified flag stay as they are.
     const int format = m_header.GetFormat();

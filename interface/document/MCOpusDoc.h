@@ -129,7 +129,8 @@ public:
     int DoSave(const std::string& path, int replace);
     // The auto-save: writes the document as it stands into its backup file, with the copy's
     // description (see MCCopyDescription) beside it. When it fails, error (when given) gets the
-    // reason in words for the user.
+    // reason in words for the user. A backup another instance saved over since is left to it:
+    // the document lets go of that path (it has no backup then) and writes nothing.
     int SaveBackupFile(std::string* error = nullptr);
     // Writes the document as it stands, natively, into the file at path as a copy of it (a
     // template): the file is replaced only once the copy is whole, and nothing the document
@@ -156,9 +157,15 @@ public:
     // Where the auto-save of a document without a file of its own goes; the document holds
     // the file there (see MCFileHold) while it is its backup.
     void SetBackupPath(const std::string& path);
+    // Whether the file at the backup path is still the copy the document made or last wrote
+    // there. Another instance may save a document over it: that file is then its, and the
+    // document neither deletes nor replaces it (see DeleteBackupFile, SaveBackupFile).
+    int HoldsBackup() const;
     // Takes the file at path, as identity says it was when the work was last loaded or saved
     // (a recovered document's original, as its copy says): a save then asks before replacing
-    // what another program wrote into it since.
+    // what another program wrote into it since. The file is held as an opened document holds
+    // its file, where it can, but nothing is written beside it: the backup of a recovered
+    // document is the copy it came from.
     void TakeOwnFile(const std::string& path, const std::optional<plat::FileIdentity>& identity);
     // Whether the user was told that the auto-save of the document failed, since it last
     // succeeded.

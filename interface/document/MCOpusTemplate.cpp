@@ -100,6 +100,18 @@ std::unique_ptr<QWidget> emptyClient()
     return client;
 }
 
+// A document's title without the ending of a document file, as a name the first save proposes.
+std::string withoutDocumentEnding(std::string name)
+{
+    for (const char* ending : {"*.KVD", "*.KVT", "*.MID", "*.MIDI", "*.RMI"}) {
+        if (plat::paths::matches(name, ending) && name.rfind('.') > 0) {
+            name.resize(name.rfind('.'));
+            break;
+        }
+    }
+    return name;
+}
+
 int currentYear()
 {
     const std::time_t now = std::time(nullptr);
@@ -168,10 +180,17 @@ MCOpusDoc* MCOpusTemplate::OpenDocumentFile(const std::string& path)
     }
     // A copy the program left behind, opened by hand, is the work it holds, not a new file.
     // Every copy's name begins with "~": no other file is read twice.
+    if (!plat::paths::name(path).starts_with("~"))
+        return CommonOpen(path);
     MCCopyDescription description;
-    if (plat::paths::name(path).starts_with("~") &&
-        MCCopyDescription::Read(path, description) == MCCopyDescription::Found::described &&
-        !description.WriterIsRunning() && !MCFileHold::IsHeld(path)) {
+    const bool described = MCCopyDescription::Read(path, description) == MCCopyDescription::Found::described;
+    // The copy a running instance writes is its: opened as a file of this one, a save into it
+    // would be deleted or written over by that instance.
+    if (MCFileHold::IsHeld(path) || (described && description.WriterIsRunning())) {
+        plat::trace("MCOpusTemplate::OpenDocumentFile -- %s is in use by another instance", path.c_str());
+        return OpenCopyOf(path, described ? description.title : plat::paths::name(path).substr(1));
+    }
+    if (described) {
         plat::trace("MCOpusTemplate::OpenDocumentFile -- %s is a recovery copy of %s", path.c_str(),
                     description.title.c_str());
         return OpenRecoveryCopy(path, description);
@@ -213,13 +232,33 @@ MCOpusDoc* MCOpusTemplate::OpenDocumentTemplate(const std::string& path)
     return doc;
 }
 
+MCOpusDoc* MCOpusTemplate::OpenCopyOf(const std::string& path, const std::string& title)
+{
+    MCOpusDoc* doc = OpenNativeCopy(path);
+    if (!doc)
+        return nullptr;
+    doc->SetTitle("copy of " + withoutDocumentEnding(title));
+    doc->SetPathName({}, 0);
+    doc->SetModifiedFlag(1);
+    return doc;
+}
+
 MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const MCCopyDescription& description)
 {
+    // Anyone may write a description: found where the program writes no copies, it is a claim
+    // about a document, no reason to save over that document or delete the file.
+    if (!MCRecovery::IsWhereCopiesGo(path, description)) {
+        plat::trace("MCOpusTemplate::OpenRecoveryCopy -- %s is no copy the program wrote", path.c_str());
+        return OpenCopyOf(path, description.title);
+    }
     // Held from here on, so that the document's own backup never takes the copy's place.
     const MCFileHold claim(path);
     const std::string& original = description.original;
     std::error_code error;
     const bool itself = !original.empty() && (original == path || std::filesystem::equivalent(original, path, error));
+    // A file changed since the copy was written (or named without what it was) is not known
+    // to be the document the copy holds: its name is chosen again at the first save.
+    const bool changed = !itself && !description.OriginalIsAsDescribed();
     bool openElsewhere = false;
     for (const MCOpusTemplate* documents : GetTemplates()) {
         for (const MCOpusDoc* other : documents->GetDocuments()) {
@@ -231,34 +270,22 @@ MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const MCCop
     MCOpusDoc* doc = OpenNativeCopy(path);
     if (!doc)
         return nullptr;
-    if (original.empty() || itself || openElsewhere) {
+    if (original.empty() || itself || openElsewhere || changed) {
         // The title proposes the name the first save asks for.
-        std::string name = description.title;
-        for (const char* ending : {"*.KVD", "*.KVT", "*.MID", "*.MIDI", "*.RMI"}) {
-            if (plat::paths::matches(name, ending) && name.rfind('.') > 0) {
-                name.resize(name.rfind('.'));
-                break;
-            }
-        }
-        if (openElsewhere)
+        std::string name = withoutDocumentEnding(description.title);
+        if (changed)
+            name = "copy of " + name;
+        else if (openElsewhere)
             name = plat::format("%s (copy written %s)", name.c_str(), description.WrittenText().c_str());
         doc->SetTitle(name);
         doc->SetPathName({}, 0);
     } else {
         doc->SetPathName(original, 0);
         doc->GetHeader()->SetFormat(MCRecovery::FormatOf(original));
-        // It holds its file as an opened document does, where it can: a save that fails then
-        // leaves it holding that file and its copy as they are.
-        try {
-            doc->CreateRootStorage(original);
-        } catch (const std::exception& e) {
-            plat::trace("recovered %s does not hold its file: %s", original.c_str(), e.what());
-        }
-        // The file as the work last knew it: a change made since, even before this start, is
-        // asked about.
+        // It holds its file as an opened document does, where it can (a save that fails then
+        // leaves it holding that file and its copy as they are), as the work last knew it: a
+        // change made after is asked about. Its backup is the copy, not one of the file.
         doc->TakeOwnFile(original, description.originalIdentity);
-        // Its backup is the copy, not one of the file.
-        doc->DeleteBackupFile();
     }
     doc->SetModifiedFlag(1);
     doc->SetBackupPath(path);

@@ -50,17 +50,23 @@ public:
     // Opens a document file; null (after telling the user why) when it cannot. A recovery copy
     // the program wrote, that no running instance uses, opens as the recovery it is (see
     // OpenRecoveryCopy); one a document here keeps its work in brings that document to the
-    // front instead. The frame is made but not shown: the caller shows it.
+    // front instead; one another running instance writes opens as an untitled "copy of" its
+    // document, which leaves the file to that instance. The frame is made but not shown: the
+    // caller shows it.
     virtual MCOpusDoc* OpenDocumentFile(const std::string& path);
     // Opens a template file as a new untitled native document.
     virtual MCOpusDoc* OpenDocumentTemplate(const std::string& path);
-    // Opens a recovery copy as a modified document; the copy stays as its backup, where
-    // auto-save goes on writing, until it is saved or closed. A copy of a titled document is
+    // Opens a recovery copy as a modified document. A described file that does not lie where
+    // the program puts copies (see MCRecovery::IsWhereCopiesGo) is no copy of the program's: it
+    // opens as an untitled "copy of" its title, and the file is only read. Otherwise the copy
+    // stays as the document's backup, where auto-save goes on writing, until it is saved or
+    // closed. A copy of a titled document whose file is as the description says (or gone) is
     // that document again: it saves to its file, in that file's format, and asks first when
-    // the file changed since the identity the description holds. Without a file, or with one
-    // that is the copy itself, it is untitled, named by the title without a document file's
-    // ending; when another open document has that file already, it is untitled too, its title
-    // saying whose copy it is and when it was written, so that both can be saved.
+    // the file changes after; no backup of the file is made. Without a file, or with one that
+    // is the copy itself, it is untitled, named by the title without a document file's ending;
+    // with a file that changed since, or that another open document has already, it is
+    // untitled too, its title saying whose copy it is, so that nothing is written over that
+    // file without its name being chosen.
     MCOpusDoc* OpenRecoveryCopy(const std::string& path, const MCCopyDescription& description);
     // A new empty document.
     virtual MCOpusDoc* OpenNewDocument();
@@ -94,6 +100,9 @@ private:
     // Opens a file in our own format as a new document that does not hold the file: a template
     // or a recovery copy. Says why when the file cannot be opened.
     MCOpusDoc* OpenNativeCopy(const std::string& path);
+    // Reads the file at path into a modified untitled document, "copy of" title, that neither
+    // holds the file nor writes or deletes it.
+    MCOpusDoc* OpenCopyOf(const std::string& path, const std::string& title);
     void SetDefaultTitle(MCOpusDoc* doc);
     void RemoveDocument(MCOpusDoc* doc);
     // Takes a frame out of the MDI area and deletes it when the event loop next runs (or with

@@ -289,8 +289,10 @@ std::vector<Found> leftBehind(const std::vector<std::string>& recentFiles, bool&
             }
             MCCopyDescription description;
             const MCCopyDescription::Found found = MCCopyDescription::Read(path, description);
-            // What carries no description is not the program's: it stays, and out of the index.
-            if (found == MCCopyDescription::Found::notDescribed)
+            // What carries no description is not the program's, nor a described file where the
+            // program puts no copies: it stays, and out of the index.
+            if (found == MCCopyDescription::Found::notDescribed ||
+                (found == MCCopyDescription::Found::described && !MCRecovery::IsWhereCopiesGo(path, description)))
                 continue;
             if (found == MCCopyDescription::Found::busy || description.WriterIsRunning()) {
                 kept.push_back(path);
@@ -346,6 +348,8 @@ void setAsideDamaged(const MCRecovery::Copy& copy)
 MCRecovery::Saved saveIntoFolder(MCOpusDoc& doc, std::string& why)
 {
     const std::string former = doc.GetBackupPath();
+    // What another instance saved over the former copy since is theirs, to keep.
+    const bool formerOwn = doc.HoldsBackup() != 0;
     const std::optional<std::string> path = freshPath(MCRecovery::Folder(), doc.GetTitle(), why);
     if (!path)
         return MCRecovery::Saved::failed;
@@ -353,14 +357,15 @@ MCRecovery::Saved saveIntoFolder(MCOpusDoc& doc, std::string& why)
     if (!doc.SaveBackupFile(&why)) {
         std::error_code ignored;
         fs::remove(*path, ignored);
-        doc.SetBackupPath(former);
+        doc.SetBackupPath(formerOwn ? former : std::string());
         return MCRecovery::Saved::failed;
     }
     remember(*path);
     if (!former.empty()) {
         // This process wrote it, and the new copy holds more.
         std::error_code ignored;
-        fs::remove(former, ignored);
+        if (formerOwn)
+            fs::remove(former, ignored);
         MCRecovery::Forget(former);
     }
     return MCRecovery::Saved::written;
@@ -371,6 +376,19 @@ MCRecovery::Saved saveIntoFolder(MCOpusDoc& doc, std::string& why)
 std::string MCRecovery::Folder()
 {
     return plat::paths::join(plat::Profile::userFolder(), "Autosave");
+}
+
+bool MCRecovery::IsWhereCopiesGo(const std::string& path, const MCCopyDescription& description)
+{
+    std::error_code error;
+    const std::string folder = plat::paths::folder(fs::absolute(path, error).string());
+    if (error)
+        return false;
+    if (sameFile(folder, Folder()))
+        return true;
+    const std::string& original = description.original;
+    return !original.empty() && plat::paths::name(path) == "~" + plat::paths::name(original) &&
+           sameFile(folder, plat::paths::folder(original));
 }
 
 MCRecovery::Saved MCRecovery::SaveCopy(MCOpusDoc& doc, bool withoutBackup, std::string* error)
@@ -387,8 +405,9 @@ MCRecovery::Saved MCRecovery::SaveCopy(MCOpusDoc& doc, bool withoutBackup, std::
     } else if (doc.SaveBackupFile(&why)) {
         remember(doc.GetBackupPath());
         saved = Saved::written;
-    } else if (!inFolder(doc.GetBackupPath(), Folder())) {
-        // The document's folder is full or cannot be written: the folder takes the copy.
+    } else if (doc.GetBackupPath().empty() || !inFolder(doc.GetBackupPath(), Folder())) {
+        // The document's folder is full or cannot be written, or another instance saved a
+        // document where the copy was and the document let go of it: the folder takes the copy.
         std::string folderWhy;
         saved = saveIntoFolder(doc, folderWhy);
         why += " " + folderWhy;
@@ -420,8 +439,9 @@ bool MCRecovery::MakeWayForBackup(const std::string& backup, const std::string& 
     const MCCopyDescription::Found found = MCCopyDescription::Read(backup, description);
     if (found == MCCopyDescription::Found::busy)
         return false;
-    if (found == MCCopyDescription::Found::notDescribed) {
-        // Not the program's to move: written over only when that loses nothing.
+    if (found == MCCopyDescription::Found::notDescribed || !IsWhereCopiesGo(backup, description)) {
+        // Not the program's to move (a description naming another document is no copy of this
+        // one): written over only when that loses nothing.
         return sameBytes(backup, original);
     }
     if (description.WriterIsRunning())
@@ -505,8 +525,13 @@ std::vector<MCOpusDoc*> MCRecovery::Offer(MCOpusTemplate& templ, const std::vect
         break;
     case plat::UserPrompt::Answer::no:
         for (Found& each : found) {
+            // Another instance may have saved over a copy while the question was open.
+            const bool own = each.hold.IsOn(each.copy.path);
             each.hold = MCFileHold();
-            Discard(each.copy);
+            if (own)
+                Discard(each.copy);
+            else
+                Forget(each.copy.path);
         }
         break;
     default: {

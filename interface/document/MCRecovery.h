@@ -18,8 +18,10 @@ class MCOpusTemplate;
 //
 // Every copy describes itself (see MCCopyDescription, a stream beside the document's
 // "Contents"): its document's title, file and that file's identity, the process that wrote it
-// and when. Only a file that carries a description is ever moved, offered or deleted; anything
-// else, a "~" file of the user's or a plain backup identical to its file, stays where it is.
+// and when. Only a file that carries a description, where the program puts copies (its folder,
+// or beside the document the description names as its "~" file), is ever moved, offered or
+// deleted; anything else, a "~" file of the user's, a plain backup identical to its file or a
+// described file from elsewhere, stays where it is.
 // The settings value Settings\Recovery\Copies is an index of where copies lie, for the copies
 // outside the folder: a copy is found without it (in the folder, beside the files opened
 // lately), and nothing it says is acted on but the paths it names.
@@ -40,6 +42,10 @@ public:
 
     // The folder of the copies that do not lie beside their documents.
     static std::string Folder();
+    // Whether the file at path lies where the program puts the copies it writes: in the folder,
+    // or beside the file description names, as its "~" file. A description found anywhere else
+    // was not written there by the program, whatever it says.
+    static bool IsWhereCopiesGo(const std::string& path, const MCCopyDescription& description);
     // Writes doc's copy as it stands when it is modified: into its backup, or, with
     // withoutBackup set, into a new file of the folder when it has none. A backup that cannot
     // be written gives way to a new file of the folder. On failure error (when given) gets
@@ -56,7 +62,8 @@ public:
     // The copies that programs which have ended left behind: those the index names, the "~"
     // copies beside the recentFiles, and those in the folder. A copy beside its document moves
     // into the folder first where it can, out of the way of the document's next backup; one
-    // that holds what its document's file holds is removed instead.
+    // that holds what its document's file holds is removed instead. Nothing elsewhere is
+    // touched, whatever the index names.
     static std::vector<Copy> Left(const std::vector<std::string>& recentFiles = {});
     // Deletes a copy and its index entry.
     static void Discard(const Copy& copy);
