@@ -1,9 +1,10 @@
 // Showing an instrument definition file in the program tree: the tree lists the file's groups,
 // finds the voice in force (the last one, so every group is read) and opens every group. The
 // file holds the given number of voices, in groups of the given size (0: all in one group),
-// as large synthesizers' files do. Then taking a tree of many groups, every one open, down
-// again: by Collapse All, and by clearing it for another instrument. The time per group should
-// not grow with the number of groups.
+// as large synthesizers' files do. Then, each tree of many groups built with the timer
+// paused: opening every group of a listed tree by Expand All, and taking a tree with every group
+// open down again, by Collapse All and by clearing it for another instrument. The time per group
+// should not grow with the number of groups.
 
 #include "bench/BenchWidgetMain.h"
 
@@ -88,6 +89,17 @@ BENCHMARK(BM_ShowInstrumentFile)
     ->ArgNames({"voices", "perGroup"})
     ->Unit(benchmark::kMillisecond);
 
+// A tree of the given number of groups of four voices, every group closed and none selected,
+// as the picker shows a file it has just listed.
+class ClosedTree {
+public:
+    explicit ClosedTree(const InstrumentFile& file) { m_tree.LoadInstrument(file.path(), -1, -1); }
+    MCProgramTree& tree() { return m_tree; }
+
+private:
+    MCProgramTree m_tree;
+};
+
 // A tree of the given number of groups of four voices, every group open and the last voice
 // selected, as Expand All leaves it.
 class OpenTree {
@@ -102,6 +114,25 @@ public:
 private:
     MCProgramTree m_tree;
 };
+
+// Expand All alone: each group's voices read and every group opened, the tree listed before
+// the timing.
+void BM_ExpandAllGroups(benchmark::State& state)
+{
+    const int groups = static_cast<int>(state.range(0));
+    const InstrumentFile file(groups * 4, 4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto closed = std::make_unique<ClosedTree>(file);
+        state.ResumeTiming();
+        closed->tree().ExpandAll(true);
+        benchmark::DoNotOptimize(closed->tree().topLevelItem(0)->childCount());
+        state.PauseTiming();
+        closed.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * groups);
+}
 
 void BM_CollapseAllGroups(benchmark::State& state)
 {
@@ -140,6 +171,7 @@ void BM_ClearForAnotherInstrument(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * groups);
 }
 
+BENCHMARK(BM_ExpandAllGroups)->Arg(4000)->Arg(8000)->Arg(16000)->ArgName("groups")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollapseAllGroups)->Arg(4000)->Arg(8000)->Arg(16000)->ArgName("groups")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearForAnotherInstrument)->Arg(4000)->Arg(8000)->Arg(16000)->ArgName("groups")->Unit(benchmark::kMillisecond);
 

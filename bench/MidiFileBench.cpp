@@ -190,8 +190,16 @@ std::vector<uint8_t> DenseFile(int channels, long events)
     return SingleTrackFile(track);
 }
 
-// A file of the shared test files ("shared/corpus/<folder>/<name>" beside a folder that holds
-// the program), or nothing where this checkout has none.
+// Where the shared test files are looked for: "shared/corpus/<folder>/<name>" beside a folder
+// that holds the program. A clean clone has none.
+std::string CorpusWhere(const char* folderName, const char* name)
+{
+    return std::string("shared/corpus/") + folderName + "/" + name + " was not found beside any folder above " +
+           std::filesystem::canonical("/proc/self/exe").parent_path().string() +
+           ": this benchmark reads it and does not run without it";
+}
+
+// A file of the shared test files, or nothing where this checkout has none.
 std::vector<uint8_t> CorpusFile(const char* folderName, const char* name)
 {
     std::error_code error;
@@ -274,11 +282,12 @@ long CountEvents(const std::vector<uint8_t>& bytes)
     return events;
 }
 
-void Import(benchmark::State& state, const std::vector<uint8_t>& bytes)
+// Imports bytes; a corpus file that is missing (bytes empty) is told of as missing.
+void Import(benchmark::State& state, const std::vector<uint8_t>& bytes, const std::string& missing = {})
 {
     Setup();
     if (bytes.empty()) {
-        state.SkipWithError("the shared MIDI test files are not in this checkout");
+        state.SkipWithError(missing.c_str());
         return;
     }
     const long events = CountEvents(bytes);
@@ -314,14 +323,15 @@ void Import(benchmark::State& state, const std::vector<uint8_t>& bytes)
 
 void BM_ImportAllGsSounds(benchmark::State& state)
 {
-    Import(state, CorpusFile("midi", "test-all-gs-sounds.mid"));
+    Import(state, CorpusFile("midi", "test-all-gs-sounds.mid"), CorpusWhere("midi", "test-all-gs-sounds.mid"));
 }
 
 // 16 channels, 8 notes a second each for a minute at 120 beats a minute: the one made here, and
 // the piece the anchor figures are measured on.
 void BM_ImportDensePiece(benchmark::State& state, bool shared)
 {
-    Import(state, shared ? CorpusFile("bench", "dense16.mid") : DenseFile(16, 16L * 8 * 60 * 2));
+    Import(state, shared ? CorpusFile("bench", "dense16.mid") : DenseFile(16, 16L * 8 * 60 * 2),
+           CorpusWhere("bench", "dense16.mid"));
 }
 
 void BM_Import100kEvents(benchmark::State& state)
@@ -408,7 +418,7 @@ void BM_DocumentImportAllGsSounds(benchmark::State& state)
     Setup();
     const std::vector<uint8_t> bytes = CorpusFile("midi", "test-all-gs-sounds.mid");
     if (bytes.empty()) {
-        state.SkipWithError("the shared MIDI test files are not in this checkout");
+        state.SkipWithError(CorpusWhere("midi", "test-all-gs-sounds.mid").c_str());
         return;
     }
     const PeakMemory memory;

@@ -3,7 +3,7 @@
 // as many again added at a selection in the middle, then Clear All). The list's own work
 // grows in proportion to n: its per-entry time stays flat from 8,000 to 32,000 entries. In
 // the session, the list box moves its later items once for each file of a run it inserts in
-// the middle, a part that grows faster but stays a few tens of milliseconds at 32,000.
+// the middle: that part grows with the square of the entries, some 80 ms at 32,000.
 
 #include "rack/outside/plinthstore/FileChooser.h"
 #include "rack/outside/plinthstore/StoreRecords.h"

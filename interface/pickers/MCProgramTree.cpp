@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kLoadedRole = Qt::UserRole + 1;
-constexpr int kExpandedOnceRole = Qt::UserRole + 2;
 // The longest value read; longer ones are cut there.
 constexpr size_t kMaxValue = 511;
 
@@ -31,6 +29,16 @@ std::string valueOf(const plat::IniFile& ini, const std::string& section, const 
     if (value.size() > kMaxValue)
         value.resize(kMaxValue);
     return value;
+}
+
+// The number of the first bank of the name in the file's "Banks"; 0 when none has it.
+int bankNumber(const plat::IniFile& ini, const std::string& bankName)
+{
+    for (const std::string& key : ini.keys("Banks")) {
+        if (valueOf(ini, "Banks", key) == bankName)
+            return MCAtoi(key);
+    }
+    return 0;
 }
 
 // Whether an item's text is text (exact) or holds it, without regard to case.
@@ -96,12 +104,7 @@ std::unique_ptr<MCProgramEntry> MCProgramTree::NewProgramEntry(int kind)
 
 int MCProgramTree::GetBankNumber(const std::string& file, const std::string& bankName)
 {
-    const plat::IniFile ini(file);
-    for (const std::string& key : ini.keys("Banks")) {
-        if (valueOf(ini, "Banks", key) == bankName)
-            return MCAtoi(key);
-    }
-    return 0;
+    return bankNumber(plat::IniFile(file), bankName);
 }
 
 MCProgramTree::Voice MCProgramTree::ParseVoice(const std::string& key, const std::string& value)
@@ -200,7 +203,7 @@ void MCProgramTree::removeVoices(QTreeWidgetItem* top)
         m_entries.erase(child);
         delete child;
     }
-    top->setData(0, kLoadedRole, false);
+    m_loaded.erase(top);
 }
 
 void MCProgramTree::clearAll()
@@ -210,46 +213,74 @@ void MCProgramTree::clearAll()
     const QSignalBlocker quiet(this);
     clear();
     m_entries.clear();
+    m_loaded.clear();
+    m_expandedOnce.clear();
 }
 
 void MCProgramTree::loadVoices(QTreeWidgetItem* top)
 {
-    if (top->data(0, kLoadedRole).toBool())
+    loadVoices({top}, plat::IniFile(m_path));
+}
+
+void MCProgramTree::loadVoices(const std::vector<QTreeWidgetItem*>& tops, const plat::IniFile& ini)
+{
+    // The groups or banks still to read, each under the section or bank number its voices
+    // come from. Every section is read once for all of them.
+    std::unordered_map<std::string, std::vector<QTreeWidgetItem*>> bySection;
+    std::unordered_map<int, std::vector<QTreeWidgetItem*>> byBank;
+    for (QTreeWidgetItem* top : tops) {
+        if (m_loaded.contains(top))
+            continue;
+        if (m_style == byBanks)
+            byBank[bankNumber(ini, top->text(0).toStdString())].push_back(top);
+        else
+            bySection[top->text(0).toStdString()].push_back(top);
+    }
+    if (bySection.empty() && byBank.empty())
         return;
-    const plat::IniFile ini(m_path);
     std::vector<std::string> sections;
     if (m_style == byBanks) {
-        m_bankFilter = GetBankNumber(m_path, top->text(0).toStdString());
         for (const std::string& key : ini.keys("Groups"))
             sections.push_back(valueOf(ini, "Groups", key));
     } else {
-        sections.push_back(top->text(0).toStdString());
+        for (const auto& [section, holders] : bySection)
+            sections.push_back(section);
     }
+    const std::vector<QTreeWidgetItem*> none;
     setUpdatesEnabled(false);
     for (const std::string& section : sections) {
+        const std::vector<QTreeWidgetItem*>* sectionHolders = m_style == byBanks ? &none : &bySection[section];
         for (const std::string& key : ini.keys(section)) {
             const Voice voice = ParseVoice(key, valueOf(ini, section, key));
-            if (m_style == byBanks && voice.bank != m_bankFilter)
-                continue;
-            auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(DisplayName(voice, m_showBank, m_showProg))});
-            item->setIcon(0, m_voiceIcon);
-            std::unique_ptr<MCProgramEntry> entry = NewProgramEntry(m_kind);
-            entry->SetProgram(static_cast<unsigned char>(voice.program));
-            entry->SetBank(voice.bank);
-            m_entries[item] = std::move(entry);
-            top->addChild(item);
+            const std::vector<QTreeWidgetItem*>* holders = sectionHolders;
+            if (m_style == byBanks) {
+                const auto found = byBank.find(voice.bank);
+                holders = found == byBank.end() ? &none : &found->second;
+            }
+            for (QTreeWidgetItem* top : *holders)
+                addVoice(top, voice);
         }
     }
-    m_bankFilter = -1;
-    top->setData(0, kLoadedRole, true);
+    m_loaded.insert(tops.begin(), tops.end());
     setUpdatesEnabled(true);
+}
+
+void MCProgramTree::addVoice(QTreeWidgetItem* top, const Voice& voice)
+{
+    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(DisplayName(voice, m_showBank, m_showProg))});
+    item->setIcon(0, m_voiceIcon);
+    std::unique_ptr<MCProgramEntry> entry = NewProgramEntry(m_kind);
+    entry->SetProgram(static_cast<unsigned char>(voice.program));
+    entry->SetBank(voice.bank);
+    m_entries[item] = std::move(entry);
+    top->addChild(item);
 }
 
 void MCProgramTree::onExpanded(QTreeWidgetItem* item)
 {
     if (GetEntry(item) || item->parent())
         return;
-    item->setData(0, kExpandedOnceRole, true);
+    m_expandedOnce.insert(item);
     loadVoices(item);
 }
 
@@ -301,7 +332,7 @@ void MCProgramTree::LoadInstrument(const std::string& file, int midiBank, int pr
             QTreeWidgetItem* top = topLevelItem(i);
             if (top->text(0) != group)
                 continue;
-            if (!top->isExpanded() && !top->data(0, kExpandedOnceRole).toBool()) {
+            if (!top->isExpanded() && !m_expandedOnce.contains(top)) {
                 loadVoices(top);
                 top->setExpanded(true);
             }
@@ -330,48 +361,62 @@ void MCProgramTree::ExpandAll(bool expand)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setUpdatesEnabled(false);
-    if (expand) {
-        // Every group's voices are read first, and the view then opens all groups in one
-        // layout: opened one by one, each group would lay the whole tree out again.
-        for (int i = 0; i < topLevelItemCount(); ++i) {
-            QTreeWidgetItem* top = topLevelItem(i);
-            top->setData(0, kExpandedOnceRole, true);
-            loadVoices(top);
-        }
-        expandAll();
-    } else {
-        // The view closes every group in one pass; then the groups leave the model at once, the
-        // open ones give up their voices while out of it, and all come back at once. A removal
-        // in the model walks its whole index of items, which stays as large as the open tree
-        // was: voices freed group by group cost time growing with the square of the groups.
-        std::vector<QTreeWidgetItem*> open;
-        for (int i = 0; i < topLevelItemCount(); ++i) {
-            if (topLevelItem(i)->isExpanded())
-                open.push_back(topLevelItem(i));
-        }
-        // Quiet, the view does not report each group closed: walking its set of open groups for
-        // that touches every group's index in the set's order, scattered in memory. The voices
-        // are freed below, not group by group as each closes.
-        {
-            const QSignalBlocker quiet(this);
-            collapseAll();
-        }
-        // The current voice of a group that closes gives way to its group, as when one group
-        // closes.
-        QTreeWidgetItem* current = currentItem();
-        if (current && current->parent() && std::find(open.begin(), open.end(), current->parent()) != open.end())
-            current = current->parent();
-        const QList<QTreeWidgetItem*> groups = invisibleRootItem()->takeChildren();
-        for (QTreeWidgetItem* top : open)
-            removeVoices(top);
-        addTopLevelItems(groups);
-        if (current)
-            setCurrentItem(current);
-    }
+    if (expand)
+        expandGroups();
+    else
+        collapseGroups();
     if (QTreeWidgetItem* selected = currentItem())
         scrollToItem(selected);
     setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
+}
+
+void MCProgramTree::expandGroups()
+{
+    // Every group's voices are read first, from one reading of the file, while the groups are out
+    // of the model: a voice added to a group in the model has the model look the group up among
+    // all groups, from the last. The groups come back at once, and the view then opens them all
+    // in one layout: opened one by one, each group would lay the whole tree out again.
+    QTreeWidgetItem* const current = currentItem();
+    const QSignalBlocker quiet(this);
+    const QList<QTreeWidgetItem*> groups = invisibleRootItem()->takeChildren();
+    const std::vector<QTreeWidgetItem*> tops(groups.begin(), groups.end());
+    m_expandedOnce.insert(tops.begin(), tops.end());
+    loadVoices(tops, plat::IniFile(m_path));
+    addTopLevelItems(groups);
+    if (current)
+        setCurrentItem(current);
+    expandAll();
+}
+
+void MCProgramTree::collapseGroups()
+{
+    // The view closes every group in one pass; then the groups leave the model at once, the
+    // open ones give up their voices while out of it, and all come back at once. A removal in
+    // the model walks its whole index of items, which stays as large as the open tree was:
+    // voices freed group by group cost time growing with the square of the groups.
+    std::vector<QTreeWidgetItem*> open;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (topLevelItem(i)->isExpanded())
+            open.push_back(topLevelItem(i));
+    }
+    // Quiet, the view does not report each group closed: walking its set of open groups for
+    // that touches every group's index in the set's order, scattered in memory. The voices are
+    // freed below, not group by group as each closes.
+    {
+        const QSignalBlocker quiet(this);
+        collapseAll();
+    }
+    // The current voice of a group that closes gives way to its group, as when one group closes.
+    QTreeWidgetItem* current = currentItem();
+    if (current && current->parent() && std::find(open.begin(), open.end(), current->parent()) != open.end())
+        current = current->parent();
+    const QList<QTreeWidgetItem*> groups = invisibleRootItem()->takeChildren();
+    for (QTreeWidgetItem* top : open)
+        removeVoices(top);
+    addTopLevelItems(groups);
+    if (current)
+        setCurrentItem(current);
 }
 
 QTreeWidgetItem* MCProgramTree::FindInAllGroups(const QString& text, QTreeWidgetItem* start, bool reverse,
@@ -383,10 +428,11 @@ QTreeWidgetItem* MCProgramTree::FindInAllGroups(const QString& text, QTreeWidget
     // A place in the tree: a group, and one of its voices or -1 for the group itself. Every
     // place is counted, and the walk stops after one round.
     std::vector<QTreeWidgetItem*> opened;
+    const plat::IniFile ini(m_path);
     const auto voicesOf = [&](int group) {
         QTreeWidgetItem* top = topLevelItem(group);
-        if (!top->data(0, kLoadedRole).toBool()) {
-            loadVoices(top);
+        if (!m_loaded.contains(top)) {
+            loadVoices({top}, ini);
             opened.push_back(top);
         }
         return top->childCount();

@@ -9,6 +9,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace plat {
+class IniFile;
+}
 
 // The programs of one instrument definition file, grouped by the file's groups (style 0) or by
 // its banks (style 1), with the voice of a (MIDI bank, program) selected. The voices of a
@@ -85,6 +91,11 @@ public:
 private:
     void clearAll();
     void loadVoices(QTreeWidgetItem* top);
+    // Reads the voices of the groups or banks not read yet, from one reading of the file.
+    void loadVoices(const std::vector<QTreeWidgetItem*>& tops, const plat::IniFile& ini);
+    void addVoice(QTreeWidgetItem* top, const Voice& voice);
+    void expandGroups();
+    void collapseGroups();
     void removeVoices(QTreeWidgetItem* top);
     void onExpanded(QTreeWidgetItem* item);
     void onCollapsed(QTreeWidgetItem* item);
@@ -95,9 +106,12 @@ private:
     int m_kind = kindOther;
     int m_bank = -1;
     int m_program = -1;
-    int m_bankFilter = -1;
     std::string m_path;
     std::unordered_map<const QTreeWidgetItem*, std::unique_ptr<MCProgramEntry>> m_entries;
+    // The groups whose voices are read, and those opened at least once. Kept here, not as the
+    // items' data: a change of an item's data has the model look the item up among all groups.
+    std::unordered_set<const QTreeWidgetItem*> m_loaded;
+    std::unordered_set<const QTreeWidgetItem*> m_expandedOnce;
     QIcon m_groupIcon;
     QIcon m_voiceIcon;
 };

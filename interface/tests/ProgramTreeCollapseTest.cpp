@@ -82,6 +82,49 @@ TEST_F(ProgramTreeCollapseTest, CollapseAllClosesEveryGroupAndKeepsWhatIsCurrent
     }
 }
 
+// Expand All opens every group with its voices, each read once, and keeps what is current;
+// by banks, each bank holds the voices of its bank from every group, in the groups' order.
+TEST_F(ProgramTreeCollapseTest, ExpandAllOpensEveryGroupWithItsVoicesOnceAndKeepsWhatIsCurrent)
+{
+    const auto voiceNames = [](const QTreeWidgetItem* top) {
+        QStringList names;
+        for (int i = 0; i < top->childCount(); ++i)
+            names << top->child(i)->text(0);
+        return names;
+    };
+    MCProgramTree tree;
+    tree.InitWindow();
+    tree.LoadInstrument(sample(), 0, 33);
+    ASSERT_NE(tree.currentItem(), nullptr);
+    QTreeWidgetItem* const tuba = tree.currentItem();
+    tree.ExpandAll(true);
+    EXPECT_EQ(groupNames(tree), (QStringList{"Keys", "Low", "Drums"}));
+    EXPECT_EQ(voiceNames(tree.topLevelItem(0)), (QStringList{"01) Piano", "02) Organ"}));
+    EXPECT_EQ(voiceNames(tree.topLevelItem(1)), (QStringList{"33) Bass", "34) Tuba", "35) Cello"}));
+    EXPECT_EQ(voiceNames(tree.topLevelItem(2)), QStringList{"01) Kit"});
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        EXPECT_TRUE(tree.topLevelItem(i)->isExpanded()) << i;
+    EXPECT_EQ(tree.currentItem(), tuba);
+    EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{tuba});
+
+    tree.SetDisplayStyle(MCProgramTree::byBanks);
+    tree.LoadInstrument(write("Banked.INI", "[Info]\nType=BankMSB\n[Banks]\n0=Main\n1=Extra\n2=Empty\n"
+                                            "[Groups]\nA=Keys\nB=Low\n"
+                                            "[Keys]\n1=Piano\n2=Organ,1\n3=Harp,0\n"
+                                            "[Low]\n1=Bass,1\n2=Tuba,0\n"),
+                        -1, -1);
+    tree.ExpandAll(true);
+    EXPECT_EQ(groupNames(tree), (QStringList{"Main", "Extra", "Empty"}));
+    EXPECT_EQ(voiceNames(tree.topLevelItem(0)), (QStringList{"01) Piano", "03) Harp", "02) Tuba"}));
+    EXPECT_EQ(voiceNames(tree.topLevelItem(1)), (QStringList{"02) Organ", "01) Bass"}));
+    EXPECT_EQ(tree.topLevelItem(2)->childCount(), 0);
+    ASSERT_NE(tree.GetEntry(tree.topLevelItem(1)->child(1)), nullptr);
+    EXPECT_EQ(tree.GetEntry(tree.topLevelItem(1)->child(1))->GetBank(), 1);
+    tree.ExpandAll(false);
+    tree.ExpandAll(true);
+    EXPECT_EQ(voiceNames(tree.topLevelItem(1)), (QStringList{"02) Organ", "01) Bass"})) << "read once again";
+}
+
 // Another instrument replaces the open tree: only its groups remain, closed, nothing current.
 TEST_F(ProgramTreeCollapseTest, AnotherInstrumentReplacesTheOpenTree)
 {

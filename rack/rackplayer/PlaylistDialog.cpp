@@ -43,18 +43,21 @@ void empty(int kind, int index)
         obj_EmptyMidi(0, index);
 }
 
-// The chosen wave files the list takes: the user is told of each one the deck cannot play.
-// Files that are no waves at all are left out (loading them would only fail); waves without
-// sound or in a format the output refuses are listed as chosen.
+// The chosen wave files the list takes: the user is told of each one the deck cannot play, and
+// once that there is no wave output at all. Files that are no waves at all are left out
+// (loading them would only fail); waves without sound or in a format the output refuses are
+// listed as chosen.
 std::vector<std::string> checkedWaves(plat::ui::Window* deck, const std::vector<std::string>& files)
 {
     std::vector<std::string> taken;
     taken.reserve(files.size());
+    bool toldNoOutput = false;
     for (const std::string& file : files) {
         WaveRecord wave;
         const WaveCheck::Fault fault = WaveCheck::ofFile(file, wave);
-        if (fault != WaveCheck::Fault::none)
+        if (fault != WaveCheck::Fault::none && !(fault == WaveCheck::Fault::noOutput && toldNoOutput))
             WaveCheck::tell(deck, wave, fault);
+        toldNoOutput = toldNoOutput || fault == WaveCheck::Fault::noOutput;
         if (fault != WaveCheck::Fault::unreadable && fault != WaveCheck::Fault::notWave)
             taken.push_back(file);
     }

@@ -6,11 +6,13 @@
 #include "rack/rackplayer/wave/WaveEngine.h"
 
 #include "platform/core/RegularFile.h"
+#include "platform/media/Backend.h"
 
 namespace rack {
 
 namespace {
 
+constexpr int kStrNoOutput = 514;
 constexpr int kStrNotWave = 1400;
 constexpr int kStrCannotOpen = 1403;
 constexpr int kStrCannotPlay = 1404;
@@ -53,8 +55,11 @@ WaveCheck::Fault WaveCheck::ofSound(const WaveRecord& wave)
 {
     if (wave.length <= 0)
         return Fault::noSound;
+    // A machine without a wave output refuses every format: that is then not the wave's fault,
+    // and the user hears what Play says of it. The device is not opened to find out: the deck
+    // may be playing on it.
     if (!wdrv_OutputTakes(kWaveMapper, wave.format))
-        return Fault::formatRefused;
+        return plat::media::Backend::instance().waveOutCount() > 0 ? Fault::formatRefused : Fault::noOutput;
     return Fault::none;
 }
 
@@ -71,6 +76,10 @@ void WaveCheck::tell(plat::ui::Window* window, const WaveRecord& wave, Fault fau
         message = kStrFormatRefused;
         named = withFormat(wave);
         break;
+    case Fault::noOutput:
+        // As Play tells it: the machine's fault, not the file's.
+        MsgBox(window, kStrNoOutput, kStrWindowTitle, kMbOk | kMbIconStop);
+        return;
     case Fault::changed:
     case Fault::none: icon = kMbIconStop; break;
     }

@@ -26,6 +26,8 @@ public:
         noSound,
         // The wave output does not take the wave's format (its rate, its channels).
         formatRefused,
+        // No wave output device opens at all, whatever the wave.
+        noOutput,
         // The file no longer holds the sound it held when listed: gone, or replaced since.
         changed,
     };

@@ -32,6 +32,8 @@ struct FakeWaveState {
     // The input refuses to open (a device another program holds, a format it does not take).
     bool inRefuses = false;
     plat::media::PcmFormat inFormat;
+    // A machine without a wave output: the provider lists none. Read as the backend is made.
+    bool noOutput = false;
     uint32_t maxRate = 48000;
     uint16_t maxChannels = 2;
 
@@ -161,6 +163,8 @@ public:
     std::vector<plat::media::MidiInPort::Caps> midiIns() const override { return {}; }
     std::vector<plat::media::WaveOutDevice::Caps> waveOuts() const override
     {
+        if (m_state.noOutput)
+            return {};
         return {plat::media::WaveOutDevice::Caps{"Fake Speaker", m_state.maxRate, m_state.maxChannels}};
     }
     std::vector<plat::media::WaveInDevice::Caps> waveIns() const override

@@ -524,6 +524,39 @@ TEST_F(UnplayableWaveTest, ContinuousPlayTellsOfEachWaveItPassesOver)
     }
 }
 
+// A machine without any wave output.
+class NoWaveOutputTest : public WaveDeckTest {
+protected:
+    void SetUp() override
+    {
+        wave.noOutput = true;
+        WaveDeckTest::SetUp();
+    }
+};
+
+// Adding waves in the play-list editor tells the true reason they cannot play, in Play's own
+// words and once for all of them, whatever their format; they are listed all the same.
+TEST_F(NoWaveOutputTest, AddingWavesSaysWhatPlaySays)
+{
+    const std::string small = makeWave("Small.wav", 0.2);
+    const std::string high = writeFile("Studio 48k.wav", test::waveFileBytes(48000, 2, 16, std::vector<uint8_t>(19200, 0x20)));
+    editPlayList([&](plat::ui::Window*, const FileRequest&) { return std::vector<std::string>{small, high}; },
+                 [](PlaylistDialog& editor, QListWidget&) { editor.add(); });
+    ASSERT_EQ(prompts.size(), 1u);
+    const plat::UserPrompt::Message added = prompts.front();
+    EXPECT_EQ(obj_GetWaveCount(), 2);
+    prompts.clear();
+    rackState().currentWave = 0;
+    command(kSlotPlay);
+    EXPECT_EQ(rackState().waveState, kDeckIdle);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts.front().text.find("No wave output device can be opened"), std::string::npos)
+        << prompts.front().text;
+    EXPECT_EQ(added.text, prompts.front().text);
+    EXPECT_EQ(added.caption, prompts.front().caption);
+    EXPECT_EQ(added.icon, prompts.front().icon);
+}
+
 TEST_F(WaveDeckTest, ScreenshotOfTheWaveDeckPlaying)
 {
     // The two columns of the level meter.

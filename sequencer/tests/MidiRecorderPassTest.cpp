@@ -1,0 +1,203 @@
+// What a take leaves of the music already there: replace recording in a punch region clears
+// only the region, and loop recording clears or mutes, at each new pass, the tracks the last
+// pass recorded into, the tracks it added for channels played for the first time among them.
+
+#include "notabase/model/EventTypes.h"
+#include "notabase/states/SCBase.h"
+#include "platform/media/memory/MemoryMidiIn.h"
+#include "sequencer/data/DCsqTrack.h"
+#include "sequencer/record/CMidiRecorder.h"
+#include "sequencer/states/SCPerform.h"
+#include "sequencer/states/SCTrack.h"
+#include "sequencer/tests/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+uint32_t Packed(unsigned status, unsigned data1, unsigned data2 = 0)
+{
+    return status | data1 << 8 | data2 << 16;
+}
+
+// Two staves on the memory devices, the sequence recording on the manual clock at 120 beats a
+// minute (a quarter lasts half a second). The performance's states reach the sequence as they
+// reach it in the document: the record state a loop's next pass posts starts that pass, and a
+// list of tracks to mute mutes them.
+class MidiRecorderPassTest : public PlayerFixture {
+protected:
+    MidiRecorderPassTest() : PlayerFixture(2) {}
+
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        SetTempo(0.0f, 120.0f);
+    }
+    void TearDown() override
+    {
+        m_piece.Performance()->RemoveStateHandlers();
+        PlayerFixture::TearDown();
+    }
+
+    CSequence& Ready()
+    {
+        CSequence& seq = Sequence(0.0f, 0);
+        seq.EnableRecordLeadIn(0);
+        m_piece.Performance()->AddStateHandler(&MidiRecorderPassTest::OnState, this);
+        StartDevices();
+        return seq;
+    }
+    CMidiRecorder& Recorder() { return m_sequence->GetMidiRecorder(); }
+
+    void StartRecording(float at)
+    {
+        m_sequence->SetLocation(MCTime(at));
+        PlayerFixture::StartRecording();
+    }
+    void StopRecording()
+    {
+        m_sequence->Stop(0);
+        m_devices.Step(300);
+        plat::MessageLoop::current().pump();
+    }
+    void Run(uint32_t ms)
+    {
+        for (uint32_t done = 0; done < ms; done += 10) {
+            m_devices.Step(10);
+            plat::MessageLoop::current().pump();
+        }
+    }
+    // A note of a fifth of a second on the channel, handed on by the input's thread before the
+    // clock moves on.
+    void Play(unsigned channel, unsigned key)
+    {
+        ASSERT_TRUE(m_devices.In(0).feed(Packed(0x90 | channel, key, 100)));
+        SettleInput();
+        Run(200);
+        ASSERT_TRUE(m_devices.In(0).feed(Packed(0x80 | channel, key)));
+        SettleInput();
+        Run(30);
+    }
+
+    // The start times of the notes of a staff.
+    std::vector<float> Notes(int staff)
+    {
+        std::vector<float> times;
+        Collect(m_piece.Conductor()->GetTrack(1, staff, 0), times);
+        return times;
+    }
+    int Staves() { return m_piece.Conductor()->GetMaxTrackNumber(1); }
+    bool Muted(int staff)
+    {
+        const DCsqTrack* data = DCsqTrack::GetTrackData(static_cast<unsigned>(staff), 1, m_sequence.get());
+        return data && data->IsMuted();
+    }
+
+    std::vector<std::vector<int>> m_muteLists;
+
+private:
+    static void Collect(ECBase* element, std::vector<float>& times)
+    {
+        MCEventList* children = element ? element->GetChildren() : nullptr;
+        if (!children)
+            return;
+        for (ECBase* child : *children) {
+            if (child->GetEventId() == EventId::Note && child->GetTime())
+                times.push_back(child->GetTime()->GetSeconds());
+            Collect(child, times);
+        }
+    }
+    static int OnState(ECBase*, int, void* state, void* user)
+    {
+        auto* test = static_cast<MidiRecorderPassTest*>(user);
+        auto* base = static_cast<SCBase*>(state);
+        if (auto* track = dynamic_cast<SCTrack*>(base); track && track->GetCode() == SCTrack::codeMuteList) {
+            test->m_muteLists.push_back(track->GetMuteList());
+            test->m_sequence->OnUpdate(base->GetCode(), base);
+        }
+        if (dynamic_cast<SCPerform*>(base) && base->GetCode() == SCPerform::codeRecord)
+            test->m_sequence->OnUpdate(base->GetCode(), base);
+        return 0;
+    }
+};
+
+// Replace recording with a punch region clears the recording track from the punch-in up to the
+// punch-out only: a note on the punch-in goes, one on the punch-out and everything before and
+// after the region stays.
+TEST_F(MidiRecorderPassTest, ReplaceRecordingInAPunchRegionKeepsWhatLiesOutsideIt)
+{
+    for (const float at : {1.0f, 2.0f, 3.0f, 4.9f, 5.0f, 6.0f})
+        Note(1, at, 0.25f, 60);
+    CSequence& seq = Ready();
+    seq.SetRecordRegion(MCTime(2.0f), MCTime(5.0f));
+    seq.EnableRecordRegion(1);
+    seq.EnableRecordReplace(1);
+    Recorder().SelectBaseRecordingTrack(1);
+    StartRecording(0.0f);
+    EXPECT_EQ(Notes(1), (std::vector<float>{1.0f, 5.0f, 6.0f}));
+    StopRecording();
+    EXPECT_EQ(Notes(1), (std::vector<float>{1.0f, 5.0f, 6.0f}));
+}
+
+// Loop recording onto the same track with replace recording: the second pass starts with the
+// track recorded into cleared, and the track added for a channel first played in the first
+// pass cleared too.
+TEST_F(MidiRecorderPassTest, EachPassClearsTheTracksTheLastPassAdded)
+{
+    CSequence& seq = Ready();
+    seq.SetLoopRegion(MCTime(0.0f), MCTime(4.0f));
+    seq.EnableLoopRegion(1);
+    seq.EnableLoopRecordSameTrack(1);
+    seq.EnableRecordReplace(1);
+    // Channel 1 goes to the recording track; any other channel gets a track of its own.
+    Recorder().SetRecordConfig(1);
+    Recorder().SelectBaseRecordingTrack(1);
+    StartRecording(0.0f);
+    Run(500);
+    Play(0, 60);
+    Play(1, 64);
+    ASSERT_EQ(Staves(), 3) << "a track added for the second channel";
+    ASSERT_EQ(Notes(1).size(), 1u);
+    ASSERT_EQ(Notes(3).size(), 1u);
+    Run(1600);
+    ASSERT_EQ(seq.GetRecordLoopCount(), 1) << "the second pass";
+    EXPECT_TRUE(Notes(1).empty());
+    EXPECT_TRUE(Notes(3).empty()) << "the added track is cleared as well";
+    StopRecording();
+}
+
+// Loop recording onto a new track each pass with muting: the second pass mutes every track the
+// first one recorded into, the added one included, and records into the next empty track,
+// which plays.
+TEST_F(MidiRecorderPassTest, EachPassMutesTheTracksOfTheLastPass)
+{
+    CSequence& seq = Ready();
+    seq.SetLoopRegion(MCTime(0.0f), MCTime(4.0f));
+    seq.EnableLoopRegion(1);
+    seq.EnableLoopRecordSameTrack(0);
+    seq.EnableLoopRecordAutoMute(1);
+    Recorder().SetRecordConfig(1);
+    Recorder().SelectBaseRecordingTrack(1);
+    StartRecording(0.0f);
+    Run(500);
+    Play(0, 60);
+    Play(1, 64);
+    ASSERT_EQ(Staves(), 3);
+    EXPECT_TRUE(m_muteLists.empty()) << "nothing is muted in the first pass";
+    Run(1600);
+    ASSERT_EQ(seq.GetRecordLoopCount(), 1) << "the second pass";
+    ASSERT_EQ(m_muteLists.size(), 1u);
+    EXPECT_EQ(m_muteLists[0], (std::vector<int>{1, 3}));
+    EXPECT_TRUE(Muted(1));
+    EXPECT_TRUE(Muted(3));
+    EXPECT_FALSE(Muted(2)) << "the next empty track records and plays";
+    Run(500);
+    Play(0, 67);
+    EXPECT_EQ(Notes(2).size(), 1u) << "the second pass records into the next empty track";
+    EXPECT_EQ(Notes(1).size(), 1u) << "the first pass's take is kept";
+    StopRecording();
+}
+
+}  // namespace
