@@ -4,6 +4,7 @@
 // installed.
 
 #include "app/tests/InstalledProgramTest.h"
+#include "app/tests/WindowManager.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -105,12 +106,16 @@ protected:
 
 // A crash report is the user's own: the program writes it into the user's settings folder,
 // never beside the program, where every user's and session's crashes meet. The user is told of
-// it only when it holds a report of this profile's last run.
+// it only when it holds a report of this profile's last run, and answers the notice with a key.
 TEST_F(StartupProgramTest, TheCrashNoticeIsAboutThisProfilesOwnLastRun)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers take the fatal signals for their own reports";
 #endif
+    if (!WindowManager::Installed())
+        GTEST_SKIP() << "the window manager or xdotool is not installed (scripts/setup-deps.sh installs them)";
+    WindowManager manager;
+    ASSERT_TRUE(manager.Start(m_display, m_dir / "desktop")) << "the window manager did not come up";
     const fs::path shared = m_dir / "prog" / "BugReport";
     const fs::path own = m_dir / "config" / "Tarnwick" / "BugReport";
     Append(shared, "a report of some other user's run\n");
@@ -143,7 +148,11 @@ TEST_F(StartupProgramTest, TheCrashNoticeIsAboutThisProfilesOwnLastRun)
     SCOPED_TRACE("a report of the crashed run");
     Start();
     ExpectNotice(own);
-    // Killed while the notice shows: this run did not end either, and left no report.
+    // The user answers the notice with a key, and the start goes on.
+    ASSERT_TRUE(manager.WaitForDialog("Quavix")) << m_output;
+    ASSERT_TRUE(manager.Press("Return"));
+    ASSERT_TRUE(WaitForOutput("CMainApp::InitComponents -- One moment please...")) << m_output;
+    // Killed: this run did not end either, and left no report.
     Kill();
 
     // The report is of the run before the killed one.
