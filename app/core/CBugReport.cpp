@@ -1,22 +1,25 @@
 #include "app/core/CBugReport.h"
 
 #include "platform/core/Paths.h"
+#include "platform/core/Profile.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -35,6 +38,7 @@ std::terminate_handler g_previousTerminate = nullptr;
 char g_path[4096];
 char g_documents[4096];
 char g_activity[4096];
+char g_run[64];
 // The system's text for each handled signal (strsignal may use the locale and a buffer).
 char g_signalTexts[kSignalCount][64];
 // Set while a report is written, so that an abort from the terminate handler, or a fault
@@ -224,7 +228,9 @@ const char* faultText(int signal, int code)
 
 void writeReport(const char* cause, int signal, int code, const siginfo_t* info, const ucontext_t* context)
 {
-    g_fd = ::open(g_path, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0644);
+    // The report holds the program's memory and the names of the user's documents: the user's
+    // alone.
+    g_fd = ::open(g_path, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0600);
     if (g_fd < 0)
         return;
     Line().text("\n\n====================================================================\n"
@@ -232,6 +238,8 @@ void writeReport(const char* cause, int signal, int code, const siginfo_t* info,
     Line().text("Exception code: ").hex(static_cast<uint32_t>(signal << 16 | (code & 0xFFFF)), 8).text(" ").text(cause).text("\n");
     if (g_activity[0])
         Line().text("While ").text(g_activity).text("\n");
+    if (g_run[0])
+        Line().text("Run: ").text(g_run).text("\n");
     uintptr_t ip = 0;
     uintptr_t sp = 0;
     uintptr_t bp = 0;
@@ -401,20 +409,36 @@ std::string CBugReport::FaultName(int signal, int code)
 
 std::string CBugReport::DefaultPath()
 {
-    const std::string folder = plat::paths::programFolder();
-    if (!folder.empty() && ::access(folder.c_str(), W_OK) == 0)
-        return plat::paths::join(folder, "BugReport");
-    std::string data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        data = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        data = std::string(home) + "/.local/share";
-    else
-        data = "/tmp";
-    const std::string tarnwick = data + "/Tarnwick";
-    ::mkdir(data.c_str(), 0700);
-    ::mkdir(tarnwick.c_str(), 0700);
-    return tarnwick + "/BugReport";
+    // Made now: the handler cannot make folders.
+    const std::string folder = plat::Profile::userFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return plat::paths::join(folder, "BugReport");
+}
+
+void CBugReport::SetRun(const std::string& run)
+{
+    const std::string kept = run.substr(0, std::min(run.find('\n'), sizeof g_run - 1));
+    std::memset(g_run, 0, sizeof g_run);
+    std::memcpy(g_run, kept.data(), kept.size());
+}
+
+bool CBugReport::ReportsRun(const std::string& path, const std::string& run)
+{
+    std::error_code error;
+    if (run.empty() || run.find('\n') != std::string::npos || !std::filesystem::is_regular_file(path, error))
+        return false;
+    // The newest reports are at the end; a report is a few kilobytes.
+    constexpr std::streamoff kTail = 256 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.seekg(0, std::ios::end))
+        return false;
+    const std::streamoff size = in.tellg();
+    const std::streamoff start = std::max<std::streamoff>(0, size - kTail);
+    std::string text(static_cast<size_t>(size - start), '\0');
+    if (!in.seekg(start) || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
+        return false;
+    return text.find("\nRun: " + run + "\n") != std::string::npos;
 }
 
 std::string CBugReport::ReportPath()

@@ -5,11 +5,13 @@
 
 // The crash report: when a fatal signal (a bad memory access, an arithmetic or illegal
 // instruction fault, an abort) or std::terminate ends the program, a plain-text report is
-// appended to "BugReport" beside the program, or in the user's data folder when the program's
-// folder cannot be written: the cause, the fault address with its module, the registers,
-// the stack words, the call stack with the symbols the program knows, the code bytes, the
-// program's version and the names of the open documents. The handler that was installed
-// before then runs, so the program still ends as it would have.
+// appended to "BugReport" in the user's settings folder: the cause, the run it ends, the fault
+// address with its module, the registers, the stack words, the call stack with the symbols the
+// program knows, the code bytes, the program's version and the names of the open documents.
+// The file is the user's own (the program's folder is shared by every user and may not be
+// writable), and each report names its run, so that a start tells only of its own profile's
+// last run. The handler that was installed before then runs, so the program still ends as it
+// would have.
 //
 // The handler writes with plain system calls into buffers made before, and takes no lock.
 class CBugReport {
@@ -21,9 +23,13 @@ public:
     static void Uninstall();
     // Where the report goes.
     static std::string ReportPath();
-    // "BugReport" beside the program when that folder can be written, else in the user's
-    // data folder ("<data>/Tarnwick/BugReport").
+    // "BugReport" in the user's settings folder ("<config>/Tarnwick/BugReport").
     static std::string DefaultPath();
+    // The run a report names ("Run: <run>"); the program gives the time its run began, once it
+    // knows it is the copy that runs. Empty: none is named.
+    static void SetRun(const std::string& run);
+    // Whether the report file at path holds a report of that run (one of its newest reports).
+    static bool ReportsRun(const std::string& path, const std::string& run);
     // The open documents the report names; the program calls it when documents come and go.
     static void SetDocuments(const std::vector<std::string>& names);
     // What the program is doing that may end it, named at the top of a report ("loading the

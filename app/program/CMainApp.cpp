@@ -61,11 +61,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -212,8 +210,6 @@ std::string CMainApp::OnCopyData(const std::string& record)
 bool CMainApp::InitInstance()
 {
     plat::Profile::setApplication(kApplication);
-    // Read before this run marks itself running.
-    const bool lastRunEnded = LoadIntPreference("Settings", "Running", 0) == 0;
     if (!ActivatePrevInstance())
         return false;
     if (!RegisterFrameClass()) {
@@ -227,6 +223,8 @@ bool CMainApp::InitInstance()
                          plat::ui::InstanceChannel::socketPath(InstanceKey()).c_str());
         return false;
     }
+    // This copy is the one that runs from here: a crash report names its run.
+    const std::string lastRun = BeginRun();
     m_queueDelivery = std::make_unique<plat::ui::EventLoop::QueueDelivery>();
     InstallMessageBoxes();
     plat::Profile::reportProblems();
@@ -238,7 +236,7 @@ bool CMainApp::InitInstance()
     };
     plat::ui::ModalHooks::install(help);
     QApplication::setWindowIcon(AppImages::ProgramIcon());
-    OfferBugReport(lastRunEnded);
+    OfferBugReport(lastRun);
     MCOpusDoc::SetSaveDialog([](std::string& name, int& format, int replace) {
         MCSaveDialog dialog(QApplication::activeWindow());
         if (!dialog.GetSavePath(name, format, replace))
@@ -410,30 +408,23 @@ void CMainApp::InitComponents()
     plat::trace("CMainApp::InitComponents -- %s", splash->Message().c_str());
 }
 
-void CMainApp::OfferBugReport(bool lastRunEnded)
+std::string CMainApp::BeginRun()
 {
-    // The report's file may be shared with other users and sessions (beside the program): it
-    // is this profile's only when its last run did not end and the report came after that run
-    // began. Times are nanoseconds of the real-time clock, as file times are.
-    const std::string lastBegan = LoadStringPreference("Settings", "RunBegan", "");
+    // Nanoseconds of the real-time clock: no two runs of a profile share it.
+    const std::string last = LoadStringPreference("Settings", "RunBegan", "");
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    SaveStringPreference("Settings", "RunBegan",
-                         std::to_string(int64_t(now.tv_sec) * 1000000000 + now.tv_nsec).c_str());
-    if (lastRunEnded) {
-        plat::trace("CMainApp::OfferBugReport -- not told: the last run ended");
-        return;
-    }
+    const std::string run = std::to_string(int64_t(now.tv_sec) * 1000000000 + now.tv_nsec);
+    SaveStringPreference("Settings", "RunBegan", run.c_str());
+    CBugReport::SetRun(run);
+    return last;
+}
+
+void CMainApp::OfferBugReport(const std::string& lastRun)
+{
     const std::string path = CBugReport::ReportPath();
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
-        return;
-    int64_t began = 0;
-    const auto parsed = std::from_chars(lastBegan.data(), lastBegan.data() + lastBegan.size(), began);
-    const int64_t written = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    if (lastBegan.empty() || parsed.ec != std::errc() || parsed.ptr != lastBegan.data() + lastBegan.size() ||
-        written < began) {
-        plat::trace("CMainApp::OfferBugReport -- not told: %s was not written since the last run began", path.c_str());
+    if (!CBugReport::ReportsRun(path, lastRun)) {
+        plat::trace("CMainApp::OfferBugReport -- not told: %s holds no report of the last run", path.c_str());
         return;
     }
     plat::trace("CMainApp::OfferBugReport -- told of %s", path.c_str());

@@ -96,10 +96,11 @@ private:
     // F1: the window with the focus, or the nearest window around it that has a help
     // context, shows that context's status text; false when none has one.
     bool ShowFocusHelp() const;
-    // Tells the user of the crash report when the last run of this profile did not end
-    // (lastRunEnded false) and the report was written since that run began; notes when this
-    // run began.
-    void OfferBugReport(bool lastRunEnded);
+    // Notes in the profile, and in any crash report to come, when this run began; answers
+    // when the profile's last run began (empty for a fresh profile).
+    std::string BeginRun();
+    // Tells the user of the crash report when it holds a report of the profile's last run.
+    void OfferBugReport(const std::string& lastRun);
     void UpdateRecentFileMenu();
     void UpdateBugReportDocuments();
 

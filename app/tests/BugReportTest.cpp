@@ -1,4 +1,6 @@
 #include "app/core/CBugReport.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,69 @@ TEST_F(BugReportTest, ACrashHoldingTheAllocatorsLockStillWritesItsReport)
     EXPECT_NE(report.find("\nSymbols:\n"), std::string::npos) << report;
     EXPECT_NE(report.find("BugReportCrash(+0x"), std::string::npos) << report;
     EXPECT_NE(report.find("Open documents:\n  Untitled3\n"), std::string::npos) << report;
+}
+
+// The report is the user's own: it goes into the settings folder of the profile the program
+// runs with (made when missing), not beside the program where every user's crashes meet, and
+// it names its run.
+TEST_F(BugReportTest, TheReportGoesIntoTheUsersSettingsFolderAndNamesItsRun)
+{
+    const std::string beside = plat::paths::join(plat::paths::programFolder(), "BugReport");
+    ASSERT_FALSE(std::filesystem::exists(beside)) << beside;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        plat::Profile::setFolder(m_dir + "/config");
+        CBugReport::Install();
+        CBugReport::SetRun("1700000000123456789");
+        writeThroughNull();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const bool wroteBeside = std::filesystem::exists(beside);
+    std::filesystem::remove(beside);
+    EXPECT_FALSE(wroteBeside) << "a report beside the program";
+    m_path = m_dir + "/config/Tarnwick/BugReport";
+    const std::string report = Report();
+    EXPECT_NE(report.find("ACCESS_VIOLATION\nRun: 1700000000123456789\n"), std::string::npos) << report;
+    EXPECT_EQ(std::filesystem::status(m_path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the report holds the user's memory and document names";
+}
+
+// A start asks whether the file holds a report of its profile's last run: a report of another
+// run, one that names no run, a run whose name begins or is begun by the one asked for, or a
+// file that is no file never counts.
+TEST_F(BugReportTest, AReportCountsOnlyForTheRunItNames)
+{
+    EXPECT_EQ(RunChild([] {
+                  CBugReport::SetRun("101");
+                  writeThroughNull();
+              }),
+              SIGSEGV);
+    EXPECT_EQ(RunChild([] {
+                  CBugReport::SetRun("102");
+                  std::raise(SIGFPE);
+              }),
+              SIGFPE);
+    EXPECT_EQ(RunChild(writeThroughNull), SIGSEGV) << "a run that named none";
+    const struct {
+        const char* run;
+        bool reported;
+    } cases[] = {{"101", true}, {"102", true}, {"10", false}, {"1010", false}, {"103", false}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CBugReport::ReportsRun(m_path, c.run), c.reported) << c.run;
+    EXPECT_FALSE(CBugReport::ReportsRun(m_dir + "/none", "101"));
+    EXPECT_FALSE(CBugReport::ReportsRun(m_dir, "101")) << "a folder";
+    // The newest reports are looked at, past a file grown over years.
+    std::ofstream(m_path, std::ios::app) << std::string(1 << 20, 'x');
+    EXPECT_EQ(RunChild([] {
+                  CBugReport::SetRun("104");
+                  writeThroughNull();
+              }),
+              SIGSEGV);
+    EXPECT_TRUE(CBugReport::ReportsRun(m_path, "104"));
 }
 
 TEST(BugReportNames, ClassicNamesOfSignalsAndSystemTextForOthers)

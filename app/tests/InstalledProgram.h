@@ -87,13 +87,12 @@ public:
     }
 
     // Starts the installed copy in display as a process of its own, in "files", with args and
-    // the user's folders, memory devices and traces, and extra added to this process's
-    // environment; whether it started.
+    // the user's folders, memory devices and traces, and extra added to (or overriding) this
+    // process's environment; whether it started.
     bool Start(QProcess& process, const VirtualDisplay& display, const QStringList& args,
                const QProcessEnvironment& extra = {}) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(extra);
         env.remove("QT_QPA_PLATFORM");
         env.insert("DISPLAY", QString::fromStdString(display.Name()));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
@@ -106,6 +105,8 @@ public:
         const std::filesystem::path suppressions = m_dir / "lsan.supp";
         std::ofstream(suppressions) << "leak:libdbus-1.so\n";
         env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + suppressions.string()));
+        // Last, so that a test may choose other device families.
+        env.insert(extra);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString((m_dir / "files").string()));
         process.setProcessChannelMode(QProcess::MergedChannels);

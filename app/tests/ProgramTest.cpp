@@ -123,7 +123,7 @@ TEST_F(ProgramTest, LosingTheDisplayKeepsTheChangedDocumentAndEndsCleanly)
     EXPECT_EQ(m_first.exitStatus(), QProcess::NormalExit) << m_output;
     EXPECT_EQ(m_first.exitCode(), 0) << m_output;
     EXPECT_NE(m_output.find("DisplayLoss -- the display is gone"), std::string::npos) << m_output;
-    for (const fs::path& report : {m_dir / "prog" / "BugReport", m_dir / "data" / "Tarnwick" / "BugReport"})
+    for (const fs::path& report : {m_dir / "prog" / "BugReport", m_dir / "config" / "Tarnwick" / "BugReport"})
         EXPECT_FALSE(fs::exists(report)) << report;
 
     // The changed document's copy is where auto-save puts it, recorded for the next start.
@@ -181,7 +181,7 @@ TEST_F(ProgramTest, APlugInThatCrashesAsItLoadsIsNamedInTheReport)
     ASSERT_TRUE(m_first.waitForFinished(20000));
     m_output += m_first.readAll().toStdString();
     EXPECT_EQ(m_first.exitStatus(), QProcess::CrashExit) << m_output;
-    const std::string report = InstalledProgram::ReadFile((m_dir / "prog" / "BugReport").string());
+    const std::string report = InstalledProgram::ReadFile((m_dir / "config" / "Tarnwick" / "BugReport").string());
     EXPECT_NE(report.find("While loading the plug-in " + plugin.string() + "\n"), std::string::npos) << report;
 }
 

@@ -1,9 +1,10 @@
 // The installed program started as a process of its own in a virtual display, over what lies
-// on the disk at start-up: a crash report that may or may not be of this profile's last run,
+// on the disk at start-up: crash reports that may or may not be of this profile's last run,
 // and settings that name a library out of the program's folder. Skipped where Xvfb is not
 // installed.
 
 #include "app/tests/InstalledProgramTest.h"
+#include "app/tests/WindowManager.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -22,6 +23,9 @@
 
 #ifndef QUAVIX_MARK_ON_LOAD
 #define QUAVIX_MARK_ON_LOAD "libMarkOnLoad.so"
+#endif
+#ifndef QUAVIX_CRASHING_PLUGIN
+#define QUAVIX_CRASHING_PLUGIN "PlugIns/libCrashingPlugin.so"
 #endif
 #ifndef QUAVIX_APP_FIXTURES
 #define QUAVIX_APP_FIXTURES "fixtures"
@@ -100,13 +104,21 @@ protected:
     fs::path m_base;
 };
 
-// The report beside the program is shared by every user and session that runs it: the user is
-// told of it only when this profile's last run did not end and the report came after that run
-// began.
+// A crash report is the user's own: the program writes it into the user's settings folder,
+// never beside the program, where every user's and session's crashes meet. The user is told of
+// it only when it holds a report of this profile's last run, and answers the notice with a key.
 TEST_F(StartupProgramTest, TheCrashNoticeIsAboutThisProfilesOwnLastRun)
 {
-    const fs::path report = m_dir / "prog" / "BugReport";
-    Append(report, "a report of some other user's run\n");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers take the fatal signals for their own reports";
+#endif
+    if (!WindowManager::Installed())
+        GTEST_SKIP() << "the window manager or xdotool is not installed (scripts/setup-deps.sh installs them)";
+    WindowManager manager;
+    ASSERT_TRUE(manager.Start(m_display, m_dir / "desktop")) << "the window manager did not come up";
+    const fs::path shared = m_dir / "prog" / "BugReport";
+    const fs::path own = m_dir / "config" / "Tarnwick" / "BugReport";
+    Append(shared, "a report of some other user's run\n");
 
     // A fresh profile has no last run.
     SCOPED_TRACE("a fresh profile");
@@ -114,29 +126,48 @@ TEST_F(StartupProgramTest, TheCrashNoticeIsAboutThisProfilesOwnLastRun)
     ExpectNoNotice();
     Kill();
 
-    // That run did not end, and a report came after it began.
-    Append(report, "a report of that run\n");
-    SCOPED_TRACE("a report after a killed run");
+    // That run did not end; another user's run crashed after it began.
+    Append(shared, "\n\n" + std::string(68, '=') + "\nOmbrelune Bug Report\nQuavix (ver 6.06)\n"
+                   "Exception code: 000b0001 ACCESS_VIOLATION\n");
+    SCOPED_TRACE("another user's report after a killed run");
     Start();
-    ExpectNotice(report);
-    // Killed while the notice shows: this run did not end either.
+    ExpectNoNotice();
     Kill();
 
-    // A report from before that run began is not of it.
-    fs::last_write_time(report, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    SCOPED_TRACE("a report older than the killed run");
+    // This profile's run crashes: a plug-in crashes as it loads. The next start, without it,
+    // tells of the report in the user's folder.
+    const fs::path plugin = m_dir / "prog" / "PlugIns" / "libCrashingPlugin.so";
+    fs::copy(fs::path(QUAVIX_CRASHING_PLUGIN), plugin);
+    const std::string sharedBefore = InstalledProgram::ReadFile(shared);
+    Start();
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    ASSERT_EQ(m_program.exitStatus(), QProcess::CrashExit) << m_program.readAll().toStdString();
+    fs::remove(plugin);
+    EXPECT_EQ(InstalledProgram::ReadFile(shared), sharedBefore) << "a report beside the program";
+    ASSERT_TRUE(fs::exists(own));
+    SCOPED_TRACE("a report of the crashed run");
+    Start();
+    ExpectNotice(own);
+    // The user answers the notice with a key, and the start goes on.
+    ASSERT_TRUE(manager.WaitForDialog("Quavix")) << m_output;
+    ASSERT_TRUE(manager.Press("Return"));
+    ASSERT_TRUE(WaitForOutput("CMainApp::InitComponents -- One moment please...")) << m_output;
+    // Killed: this run did not end either, and left no report.
+    Kill();
+
+    // The report is of the run before the killed one.
+    SCOPED_TRACE("a report of an earlier run");
     Start();
     ExpectNoNotice();
 
-    // A run that ends as the user ends it leaves no notice for a report written after it.
+    // A run that ends as the user ends it leaves no notice either.
     ASSERT_TRUE(WaitForOutput("main -- a request to end is heard: 1")) << m_output;
     m_program.terminate();
     ASSERT_TRUE(m_program.waitForFinished(20000));
     m_output += m_program.readAll().toStdString();
     ASSERT_EQ(m_program.exitStatus(), QProcess::NormalExit) << m_output;
     ASSERT_EQ(m_program.exitCode(), 0) << m_output;
-    Append(report, "a report of a later run of another user\n");
-    SCOPED_TRACE("a report after a run that ended");
+    SCOPED_TRACE("after a run that ended");
     Start();
     ExpectNoNotice();
 }

@@ -3,6 +3,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
+#include "platform/core/UserPrompt.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/RealTimerService.h"
 #include "platform/media/alsa/AlsaPcmSink.h"
@@ -11,6 +12,7 @@
 #include "platform/media/audio/BeepSource.h"
 #include "platform/media/file/FileProvider.h"
 #include "platform/media/file/WavFileSink.h"
+#include "platform/media/file/WavFileWriter.h"
 #include "platform/media/memory/MemoryProvider.h"
 #include "platform/media/synth/SynthProvider.h"
 
@@ -108,11 +110,21 @@ void Backend::beep()
 
 Backend& Backend::instance()
 {
-    std::lock_guard lock(instanceMutex());
-    auto& slot = instanceSlot();
-    if (!slot)
-        slot = fromSelection(selection());
-    return *slot;
+    Backend* backend = nullptr;
+    std::string refusal;
+    {
+        std::lock_guard lock(instanceMutex());
+        auto& slot = instanceSlot();
+        if (!slot) {
+            slot = fromSelection(selection());
+            refusal = slot->m_playbackRefusal;
+        }
+        backend = slot.get();
+    }
+    // Told outside the lock: a message box runs a loop in which the program uses the devices.
+    if (!refusal.empty())
+        UserPrompt::ask({Profile::application(), refusal, UserPrompt::Buttons::ok, UserPrompt::Icon::warning, std::nullopt});
+    return *backend;
 }
 
 std::unique_ptr<Backend> Backend::install(std::unique_ptr<Backend> backend)
@@ -146,10 +158,22 @@ std::unique_ptr<Backend> Backend::fromSelection(std::string_view names)
     // is then opened once.
     std::shared_ptr<AudioEngine> engine;
     bool probed = false;
+    std::string refusal;
     const auto playback = [&]() -> std::shared_ptr<AudioEngine> {
         if (std::exchange(probed, true))
             return engine;
-        if (const std::string file = playbackFile(); !file.empty())
+        // The file is made anew at the first play: only a missing file or a WAV is replaced,
+        // never a file the setting names by mistake.
+        const std::string file = playbackFile();
+        const std::string why = file.empty() ? std::string() : WavFileWriter::refusal(file);
+        if (!why.empty()) {
+            plat::trace("Media devices: the playback file is refused: %s", why.c_str());
+            refusal = plat::format("The setting \"%.*s\" names a file to play into that may not be written "
+                                   "over: %s. It was left as it is, and what is played goes to the sound output "
+                                   "instead; to play into a file, name a new file or a WAV file.",
+                                   static_cast<int>(kPlaybackFileValue.size()), kPlaybackFileValue.data(), why.c_str());
+        }
+        if (!file.empty() && why.empty())
             engine = std::make_shared<AudioEngine>(*timers, std::make_unique<WavFileSink>(file), AudioEngine::kDefaultSampleRate,
                                                    AudioEngine::kDefaultBlockFrames, AudioEngine::kFileBatchMs);
         else if (AlsaProvider::hasPlayback())
@@ -169,7 +193,9 @@ std::unique_ptr<Backend> Backend::fromSelection(std::string_view names)
         if (auto provider = makeProvider(name, *timers, playback))
             providers.push_back(std::move(provider));
     }
-    return std::make_unique<Backend>(std::move(timers), std::move(providers));
+    auto backend = std::make_unique<Backend>(std::move(timers), std::move(providers));
+    backend->m_playbackRefusal = std::move(refusal);
+    return backend;
 }
 
 bool Backend::midiOutCaps(int index, MidiOutPort::Caps& caps) const

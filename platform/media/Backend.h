@@ -29,6 +29,9 @@ class BeepSource;
 // device is said once in the trace. When the setting "PlaybackFile" of section "Settings"
 // names a file, what the synthesizer and the wave outputs play goes into that WAV file
 // instead of the sound output (for rendering a piece, and for tests of the whole program).
+// Only a missing file or one that already holds a WAV is made anew: any other (a text, a
+// folder, a device) is left as it is, the sound output plays, and the process's backend says
+// so once through UserPrompt.
 // Tests install their own backend (memory devices on a
 // manual clock) before anything uses the devices.
 class PLATMEDIA_API Backend {
@@ -106,6 +109,8 @@ private:
     std::mutex m_beepMutex;
     // Made and added to the engine at the first beep; taken off it before the families go.
     std::unique_ptr<BeepSource> m_beep;
+    // Why the playback file the setting names was refused, for the user; empty when it was not.
+    std::string m_playbackRefusal;
 };
 
 }  // namespace plat::media

@@ -1,6 +1,11 @@
 #include "platform/media/file/WavFileWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace plat::media {
@@ -26,7 +31,70 @@ void put32(uint8_t* at, uint32_t value)
         at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+std::string quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+// After a failed call, with its errno.
+std::string cannotRead(const std::string& path)
+{
+    return "Cannot read " + quoted(path) + ": " + std::strerror(errno);
+}
+
+std::string notAFile(const std::string& path)
+{
+    return quoted(path) + " is not a file";
+}
+
+// Opens an existing file to look into, without blocking on a pipe nor taking a terminal;
+// -1 with errno when it cannot.
+int openToLook(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// Empty when the open file fd is a regular file that holds a WAV ("RIFF", its size,
+// "WAVE"); else why not.
+std::string whyNotWav(int fd, const std::string& path)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return cannotRead(path);
+    if (!S_ISREG(info.st_mode))
+        return notAFile(path);
+    std::array<char, 12> head{};
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, head.data(), head.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return cannotRead(path);
+    if (got != static_cast<ssize_t>(head.size()) || std::memcmp(head.data(), "RIFF", 4) != 0 ||
+        std::memcmp(head.data() + 8, "WAVE", 4) != 0)
+        return quoted(path) + " is not a WAV file";
+    return {};
+}
+
 }  // namespace
+
+std::string WavFileWriter::refusal(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? std::string() : cannotRead(path);
+    // A link is looked at through: the file it leads to is the one emptied.
+    if (::stat(path.c_str(), &info) != 0)
+        return cannotRead(path);
+    if (!S_ISREG(info.st_mode))
+        return notAFile(path);
+    const int fd = openToLook(path);
+    if (fd < 0)
+        return cannotRead(path);
+    std::string why = whyNotWav(fd, path);
+    ::close(fd);
+    return why;
+}
 
 WavFileWriter::WavFileWriter() = default;
 
@@ -52,7 +120,31 @@ bool WavFileWriter::open(const std::string& path, const PcmFormat& format)
         m_error = "Unsupported sound format for \"" + path + "\"";
         return false;
     }
-    if (m_file.create(path) != RiffError::None)
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Looked at by its name first, so that a device or a pipe is never opened, then
+        // through the descriptor that empties it.
+        std::string why = refusal(path);
+        if (why.empty()) {
+            fd = openToLook(path);
+            why = fd < 0 ? cannotRead(path) : whyNotWav(fd, path);
+        }
+        if (!why.empty()) {
+            if (fd >= 0)
+                ::close(fd);
+            m_error = std::move(why);
+            return false;
+        }
+    }
+    if (fd < 0) {
+        m_error = "Cannot create " + quoted(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    // The file looked at is the one emptied, reached by its descriptor: its name may have come
+    // to name another file meanwhile.
+    const RiffError created = m_file.create("/proc/self/fd/" + std::to_string(fd));
+    ::close(fd);
+    if (created != RiffError::None)
         return fail("Cannot create");
     m_riff = riff::RiffChunk{};
     m_riff.formType = riff::fourcc('W', 'A', 'V', 'E');

@@ -22,9 +22,12 @@ public:
     WavFileWriter(const WavFileWriter&) = delete;
     WavFileWriter& operator=(const WavFileWriter&) = delete;
 
-    // Creates (or empties) the file and writes its header. False when it cannot; error()
-    // then says why.
+    // Creates the file, or empties one that already holds a WAV, and writes its header. Any
+    // other file the path names (a file of another kind, a folder, a device, a link to nothing)
+    // is left as it is. False when it cannot; error() then says why.
     bool open(const std::string& path, const PcmFormat& format);
+    // Why open() would leave the file at path as it is; empty when it would make or empty it.
+    static std::string refusal(const std::string& path);
     // Appends sound bytes, whole frames. False on a write error, or when the file would grow
     // past what a RIFF size can count (nothing of the bytes is then written).
     bool write(std::span<const uint8_t> bytes);
