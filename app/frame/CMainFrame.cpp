@@ -49,8 +49,6 @@
 #include "notabase/states/SCMode.h"
 #include "notabase/states/SCPrefs.h"
 #include "notabase/states/SCSelection.h"
-#include "platform/core/Archive.h"
-#include "platform/core/ByteStream.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Profile.h"
@@ -101,49 +99,6 @@ constexpr const char* kToolWindowNames[3] = {"Music Palette", "Mixer", "Inspecto
 bool changesNoCommand(int code)
 {
     return code == 1900 || code == 1902 || code == SCMaster::codeTempoDisplay;
-}
-
-// A stream that keeps only a hash (FNV-1a, 64 bits) of what is written into it.
-class HashingStream final : public plat::ByteStream {
-public:
-    size_t read(void*, size_t) override { return 0; }
-    void write(const void* data, size_t size) override
-    {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i)
-            m_hash = (m_hash ^ bytes[i]) * 0x100000001b3ull;
-    }
-    std::optional<uint64_t> remaining() const override { return 0; }
-    uint64_t hash() const { return m_hash; }
-
-private:
-    uint64_t m_hash = 0xcbf29ce484222325ull;
-};
-
-// A hash of what a recovery copy of doc holds: the document as it stands, written natively;
-// nothing when it cannot be written.
-std::optional<uint64_t> contentsHash(MCOpusDoc& doc)
-{
-    if (!doc.GetBaseEvent())
-        return std::nullopt;
-    MCOpusHeader* header = doc.GetHeader();
-    const int format = header->GetFormat();
-    const int version = header->GetVersion();
-    header->SetFormat(MCOpusHeader::formatNative);
-    std::optional<uint64_t> hash;
-    try {
-        HashingStream stream;
-        plat::Archive archive(stream, plat::Archive::Mode::store);
-        archive.setContext(&doc);
-        doc.Serialize(archive);
-        archive.flush();
-        hash = stream.hash();
-    } catch (const std::exception& e) {
-        plat::trace("the contents of %s cannot be written: %s", doc.GetTitle().c_str(), e.what());
-    }
-    header->SetFormat(format);
-    header->SetVersion(version);
-    return hash;
 }
 
 // Tells the user of the documents whose recovery copy could not be written (a line each), if any.
@@ -644,10 +599,12 @@ std::string CMainFrame::WriteRecoveryCopies(bool changedOnly)
     if (!docs.empty()) {
         MCProgressBegin(AppStrings::text(AppStrings::autosaving), 0, static_cast<int>(docs.size()));
         for (MCOpusDoc* doc : docs) {
-            const std::optional<uint64_t> contents = doc->IsModified() ? contentsHash(*doc) : std::nullopt;
-            if (changedOnly && contents) {
+            // Read before the copy is written: a change that comes while it is written is then
+            // not taken for copied.
+            const uint64_t changes = doc->GetChangeCount();
+            if (changedOnly && doc->IsModified()) {
                 const auto last = m_copiesWritten.find(doc);
-                if (last != m_copiesWritten.end() && last->second.contents == *contents &&
+                if (last != m_copiesWritten.end() && last->second.changes == changes &&
                     last->second.path == doc->GetBackupPath() &&
                     last->second.file == plat::FileIdentity::of(last->second.path)) {
                     MCProgressStep();
@@ -661,10 +618,7 @@ std::string CMainFrame::WriteRecoveryCopies(bool changedOnly)
                 MCRecovery::SaveCopy(*doc, saveNew || !doc->GetPathName().empty(), &error);
             if (saved == MCRecovery::Saved::written) {
                 doc->SetBackupFailureTold(0);
-                if (contents)
-                    m_copiesWritten[doc] = {*contents, doc->GetBackupPath(), plat::FileIdentity::of(doc->GetBackupPath())};
-                else
-                    m_copiesWritten.erase(doc);
+                m_copiesWritten[doc] = {changes, doc->GetBackupPath(), plat::FileIdentity::of(doc->GetBackupPath())};
             } else if (saved == MCRecovery::Saved::failed && !doc->GetBackupFailureTold()) {
                 // Said once, until an auto-save of the document works again.
                 doc->SetBackupFailureTold(1);

@@ -186,11 +186,11 @@ private:
     // Bit 0 first activation done, bit 1 broadcasting a state, bit 2 auto-save pending.
     uint8_t m_flags = 0;
     bool m_appActive = true;
-    // What the last recovery copy written of each open document held (a hash of its contents)
-    // and the copy's file as written: a document that still holds that, with its copy as it
-    // was, has nothing new to copy.
+    // The change count of each open document when its last recovery copy was written, and the
+    // copy's file as written: a document whose count stayed, with its copy as it was, has
+    // nothing new to copy.
     struct CopyWritten {
-        uint64_t contents = 0;
+        uint64_t changes = 0;
         std::string path;
         std::optional<plat::FileIdentity> file;
     };

@@ -75,9 +75,15 @@ protected:
             doc->SetPathName(File("song.kvd"), 0);
             doc->CreateBackupFile(File("song.kvd"));
         }
+        ChangeSpeed(doc, speed);
+        return doc;
+    }
+
+    // As the mixer's tempo slider changes the speed: the document is marked modified.
+    static void ChangeSpeed(MCOpusDoc* doc, float speed)
+    {
         doc->GetSequence()->SetUserSpeed(speed);
         doc->SetModifiedFlag(1);
-        return doc;
     }
 };
 
@@ -147,14 +153,14 @@ TEST_F(DocumentCopyTest, GoingToTheBackgroundCopiesOnlyWhatChangedSinceTheLastCo
     EXPECT_EQ(plat::FileIdentity::of(backup), copied) << "nothing changed: the copy is not written again";
 
     m_frame->OnActivateApp(true);
-    doc->GetSequence()->SetUserSpeed(0.25f);
+    ChangeSpeed(doc, 0.25f);
     m_frame->OnActivateApp(false);
     EXPECT_EQ(SpeedOfFile(backup), 0.25f);
     EXPECT_NE(plat::FileIdentity::of(backup), copied);
 
     // What the timer copied is not copied again either.
     m_frame->OnActivateApp(true);
-    doc->GetSequence()->SetUserSpeed(0.75f);
+    ChangeSpeed(doc, 0.75f);
     m_frame->OnAutoSave();
     EXPECT_EQ(SpeedOfFile(backup), 0.75f);
     copied = plat::FileIdentity::of(backup);
@@ -170,7 +176,7 @@ TEST_F(DocumentCopyTest, GoingToTheBackgroundCopiesOnlyWhatChangedSinceTheLastCo
     // With auto-save off, nothing is copied.
     m_frame->OnActivateApp(true);
     SaveIntPreference("Settings\\Save", "AutoSave", 0);
-    doc->GetSequence()->SetUserSpeed(0.125f);
+    ChangeSpeed(doc, 0.125f);
     copied = plat::FileIdentity::of(backup);
     m_frame->OnActivateApp(false);
     EXPECT_EQ(plat::FileIdentity::of(backup), copied);

@@ -214,6 +214,20 @@ int MCOpusDoc::OnUpdate(ECBase* /*performance*/, int phase, void* state, void* d
     return 0;
 }
 
+int MCOpusDoc::OnCommand(ECBase* /*performance*/, int phase, void* commands, void* doc)
+{
+    if (phase != 1 || !commands || !doc)
+        return 1;
+    for (CCBase* command : *static_cast<MCCommandList*>(commands)) {
+        const int id = command->GetCommandId();
+        if (id != CommandIds::CCCopy && id != CommandIds::CCPaste) {
+            ++static_cast<MCOpusDoc*>(doc)->m_changeCount;
+            break;
+        }
+    }
+    return 1;
+}
+
 plat::Connection MCOpusDoc::AddView(std::function<void(long, SCBase*)> view)
 {
     return m_views.add(std::move(view));
@@ -229,6 +243,7 @@ ECPerformance* MCOpusDoc::CreatePerformance(int withConductor)
     auto* performance = new ECPerformance;
     performance->Ref();
     performance->AddStateHandler(&MCOpusDoc::OnUpdate, this);
+    performance->AddCommandHandler(&MCOpusDoc::OnCommand, this);
     if (withConductor)
         performance->AddChild(new ECConductor, 1);
     m_performance = performance;
@@ -1051,6 +1066,11 @@ void MCOpusDoc::OnUpdate(long hint, SCBase* state)
     }
     case 1306:
         SetModifiedFlag(1);
+        break;
+    case 3313:
+        // The transport's options were written into the sequence, which the document stores;
+        // they ask for no save by themselves, but a copy of the document takes them.
+        ++m_changeCount;
         break;
     case 1700:
     case 1701:

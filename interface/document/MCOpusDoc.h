@@ -13,6 +13,7 @@
 #include "sequencer/states/SCPerform.h"
 #include "sequencer/transport/CSequence.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -81,6 +82,9 @@ public:
     static unsigned ThreadDestroyProc(void* performance);
     // The state handler registered with the performance: OnUpdate(code, state) for phase 0.
     static int OnUpdate(ECBase* performance, int phase, void* state, void* doc);
+    // The command handler registered with the performance: counts each list of commands that
+    // changes the piece as it is processed (phase 1).
+    static int OnCommand(ECBase* performance, int phase, void* commands, void* doc);
 
     MCOpusHeader* GetHeader() { return &m_header; }
     CSequence* GetSequence() { return &m_sequence; }
@@ -109,7 +113,18 @@ public:
     const std::string& GetTitle() const { return m_title; }
     void SetTitle(const std::string& title) { m_title = title; }
     int IsModified() const { return m_modified ? 1 : 0; }
-    void SetModifiedFlag(int modified = 1) { m_modified = modified != 0; }
+    // Marking the document modified counts a change, even when it was modified already.
+    void SetModifiedFlag(int modified = 1)
+    {
+        m_modified = modified != 0;
+        if (m_modified)
+            ++m_changeCount;
+    }
+    // How many changes the document has had: each command run on its piece (but for the
+    // clipboard's, which change nothing), each mark of it as modified, and each write of the
+    // transport's options it stores. While the count stays, what a copy took of it is what it
+    // holds, so a copy needs no writing to learn whether anything changed.
+    uint64_t GetChangeCount() const { return m_changeCount.load(); }
     void DeleteContents();
     int OnNewDocument();
     // Opens the file as the document's own, after removing what saves of it and of its backup
@@ -248,6 +263,8 @@ private:
     std::string m_ownFile;
     std::optional<plat::FileIdentity> m_ownIdentity;
     bool m_modified = false;
+    // Commands may run on the thread of the performance's command window.
+    std::atomic<uint64_t> m_changeCount{0};
     // Set while a file is read as the contents of a new document: no backup beside it.
     bool m_readingCopy = false;
     // How many objects the last load or save of the archive held: the next save sizes its
