@@ -41,7 +41,8 @@ protected:
         InstallAndStartDisplay("/tmp/quavix-open-message-XXXXXX");
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_manager.Start(m_display, m_dir / "desktop")) << "the window manager did not come up";
+        ASSERT_TRUE(m_manager.Start(m_display, m_dir / "desktop")) << "the window manager did not come up\n"
+                                                                 << m_manager.Output();
         // File > Open starts in the user's files.
         SaveStringPreference("Settings\\Open", "Directory", (m_dir / "files").string().c_str());
     }
@@ -88,14 +89,19 @@ protected:
 
     std::string Said() { return "\n" + (m_output += m_program.readAll().toStdString()); }
 
+    // Waits until the program is up and hears a request to end.
+    bool Listening() { return Wrote(kListening); }
+
     // Asks the program to end, as the desktop does, and waits until it has.
     void EndProgram()
     {
+        ASSERT_TRUE(Listening()) << Said();
         m_program.terminate();
         EXPECT_TRUE(m_program.waitForFinished(60000)) << "the program answers no more" << Said();
         EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << Said();
     }
 
+    static constexpr const char* kListening = "main -- a request to end is heard: 1";
     WindowManager m_manager;
 };
 
@@ -153,6 +159,47 @@ TEST_F(OpenMessageProgramTest, EachMessageOfAnOpenClosesByItsKeysAndTheOpenGoesO
     for (const fs::directory_entry& entry : fs::directory_iterator(m_dir / "config" / "Tarnwick" / "Autosave"))
         kept.push_back(entry.path());
     EXPECT_EQ(kept.size(), 1u);
+}
+
+// The file of a document whose copy was kept is now a few bytes that begin as a RIFF MIDI file
+// does, cut short: the copy opens all the same, whether Yes to the start's offer opens it or
+// the user opens it by hand, and the program goes on.
+TEST_F(OpenMessageProgramTest, ACopyWhoseFileIsNowCutShortOpens)
+{
+    std::ofstream(File("song.rmi"), std::ios::binary) << std::string("RIFF\x06\x00", 6);
+    const std::string kept = "CMainApp::SaveChangedCopies -- 1 kept";
+
+    SCOPED_TRACE("offered at the start");
+    LeaveCopy("Piano.kvt", File("~song.rmi"), File("song.rmi"));
+    // Beside a file opened lately, where the start looks for copies.
+    ASSERT_TRUE(plat::Profile::instance().setString("Recent File List", "File1", File("song.rmi").string()));
+    m_output.clear();
+    ASSERT_TRUE(m_installed.Start(m_program, m_display, {}));
+    ASSERT_TRUE(Wrote("MCRecovery::Offer -- ")) << Said();
+    ASSERT_TRUE(m_manager.WaitForDialog(CMainApp::kApplication)) << "no offer in front" << Said();
+    // Yes is the offer's default.
+    ASSERT_TRUE(m_manager.Press("Return"));
+    ASSERT_TRUE(m_manager.WaitForNoDialog()) << Said();
+    ASSERT_EQ(m_program.state(), QProcess::Running) << Said();
+    // The recovered document, changed as every recovered one is, is kept when the program is
+    // asked to end.
+    ASSERT_TRUE(Listening()) << Said();
+    m_program.terminate();
+    EXPECT_TRUE(Wrote(kept)) << "the recovered document did not open, or the program ended" << Said();
+    End(m_program);
+
+    SCOPED_TRACE("opened by hand");
+    ASSERT_TRUE(plat::Profile::instance().setString("Recent File List", "File1", ""));
+    fs::remove_all(m_dir / "config" / "Tarnwick" / "Autosave");
+    plat::Profile::instance().removeValue("Settings\\Recovery", "Copies");
+    LeaveCopy("Piano.kvt", File("~song.rmi"), File("song.rmi"));
+    m_output.clear();
+    ASSERT_TRUE(m_installed.Start(m_program, m_display, {"~song.rmi"}));
+    EXPECT_TRUE(Wrote("CMainApp::OpenFile -- opened " + File("~song.rmi").string())) << Said();
+    EXPECT_EQ(m_output.find("MCRecovery::Offer -- "), std::string::npos) << "offered, not opened by hand";
+    ASSERT_TRUE(Listening()) << Said();
+    m_program.terminate();
+    EXPECT_TRUE(Wrote(kept)) << Said();
 }
 
 }  // namespace
