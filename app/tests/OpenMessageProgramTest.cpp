@@ -120,7 +120,7 @@ TEST_F(OpenMessageProgramTest, EachMessageOfAnOpenClosesByItsKeysAndTheOpenGoesO
         std::string after;
     };
     const auto fileOpen = [this] {
-        ASSERT_TRUE(Wrote("CMainApp::InitComponents -- One moment please")) << Said();
+        ASSERT_TRUE(Listening()) << Said();
         ASSERT_TRUE(m_manager.WaitForNoDialog()) << Said();
         ASSERT_TRUE(m_manager.Press("ctrl+o"));
         ASSERT_TRUE(m_manager.WaitForDialog("Open")) << Said();
