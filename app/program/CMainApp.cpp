@@ -26,6 +26,7 @@
 #include "interface/document/MCPasswordDialog.h"
 #include "interface/document/MCRecovery.h"
 #include "interface/document/MCSaveDialog.h"
+#include "interface/document/MCUserAbort.h"
 #include "interface/views/MCDialogBar.h"
 #include "interface/views/MCToolWnd.h"
 #include "interface/midifile/MCMidiFormats.h"
@@ -438,10 +439,17 @@ MCOpusDoc* CMainApp::OpenFile(const std::string& path)
 {
     const bool isTemplate = plat::paths::matches(plat::paths::name(path), "*.KVT");
     MCOpusDoc* doc = nullptr;
-    {
+    try {
         // A file of many tracks takes seconds to read: the window keeps answering meanwhile.
         const COpenPause pause;
         doc = m_docManager->OpenDocumentFile(path.c_str());
+    } catch (const std::exception& e) {
+        // Whatever a file holds, reading it never ends the program: what the reader could not
+        // make sense of is a file it cannot open.
+        plat::trace("CMainApp::OpenFile -- reading %s failed: %s", path.c_str(), e.what());
+        // A read stopped by the user's close has nothing to say.
+        if (!dynamic_cast<const MCUserAbort*>(&e))
+            tell(MCOpusDoc::CannotOpenText(path, e), plat::UserPrompt::Icon::warning);
     }
     plat::trace("CMainApp::OpenFile -- %s %s", doc ? "opened" : "could not open", path.c_str());
     if (doc && !isTemplate)

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QThread>
 #include <QTimer>
 
@@ -58,10 +59,11 @@ bool COpenPause::Turn()
 
 bool COpenPause::eventFilter(QObject* watched, QEvent* event)
 {
-    // A main window is a window of no parent; its close would close the documents, this one
-    // among them.
-    auto* window = event->type() == QEvent::Close ? qobject_cast<QWidget*>(watched) : nullptr;
-    if (!window || !window->isWindow() || window->parentWidget())
+    // Only a main window's close waits: it would close the documents, this one among them.
+    // Every other window closes at once, a message box above all, which closes by this event
+    // whichever way it is answered and which the open itself waits on.
+    auto* window = event->type() == QEvent::Close ? qobject_cast<QMainWindow*>(watched) : nullptr;
+    if (!window || window->parentWidget())
         return false;
     m_stopped = true;
     if (std::find(m_closing.begin(), m_closing.end(), window) == m_closing.end())

@@ -13,8 +13,9 @@
 // every kTurnMs of reading, so the windows repaint, the status bar shows the read's progress
 // and the timers run. Keys, clicks and the other programs' messages wait until the read is
 // over, so no command reaches a piece half read; closing a main window meanwhile stops the
-// read (the document is not opened) and closes that window once the read has unwound. A read
-// that starts inside a turn does not turn the loop itself.
+// read (the document is not opened) and closes that window once the read has unwound. Any
+// other window, a message box the open shows among them, closes as ever. A read that starts
+// inside a turn does not turn the loop itself.
 class COpenPause : public QObject {
 public:
     static constexpr int kTurnMs = 40;

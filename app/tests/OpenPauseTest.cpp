@@ -8,6 +8,8 @@
 #include "interface/midifile/MCOpusMidiDocument.h"
 #include "notabase/prefs/Preferences.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -170,6 +173,38 @@ TEST_F(OpenPauseTest, AnAutoSaveDuringTheReadKeepsNothingOfThePieceHalfRead)
     ASSERT_TRUE(std::filesystem::exists(backup)) << "the open keeps a backup of the file beside it";
     EXPECT_TRUE(documenttest::readFile(backup) == bytes) << "the backup holds the file, not a piece half read";
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A message box shown while a file opens (the open's own message that the file is damaged,
+// say) closes by each of its answers, the close button among them: the open waits on it.
+TEST_F(OpenPauseTest, AMessageShownDuringTheOpenClosesByEachAnswer)
+{
+    const std::vector<std::pair<const char*, std::function<void(QMessageBox&)>>> answers = {
+        {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"OK clicked", [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }},
+        {"the close button", [](QMessageBox& box) { box.close(); }},
+    };
+    for (const auto& [what, answer] : answers) {
+        SCOPED_TRACE(what);
+        const COpenPause pause;
+        QMessageBox box(QMessageBox::Warning, "Quavix", "The file cannot be opened by Quavix.", QMessageBox::Ok);
+        // Answered as soon as it shows; the box is taken away by hand only when the answer
+        // did not close it, so that the test ends either way.
+        bool answered = false;
+        bool shownStill = false;
+        QTimer::singleShot(0, &box, [&, answer = answer] {
+            answered = true;
+            answer(box);
+            shownStill = box.isVisible();
+            if (shownStill)
+                QTimer::singleShot(0, &box, [&box] { box.hide(); });
+        });
+        box.exec();
+        ASSERT_TRUE(answered);
+        EXPECT_FALSE(shownStill) << "the answer did not close the box";
+        EXPECT_EQ(box.clickedButton(), box.button(QMessageBox::Ok));
+    }
 }
 
 }  // namespace

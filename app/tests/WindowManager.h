@@ -53,10 +53,15 @@ public:
             return false;
         // It announces itself on the root window once it manages the display.
         return WaitFor([this] {
-            return Run(kProperties, {"-root", "_NET_SUPPORTING_WM_CHECK"}).value_or("").find("window id") !=
-                   std::string::npos;
-        });
+                   return m_manager.state() != QProcess::Running ||
+                          Run(kProperties, {"-root", "_NET_SUPPORTING_WM_CHECK"}).value_or("").find("window id") !=
+                              std::string::npos;
+               }) &&
+               m_manager.state() == QProcess::Running;
     }
+
+    // What the window manager wrote.
+    std::string Output() { return m_manager.readAll().toStdString(); }
 
     // The window that has the keyboard: its title, and whether it is a dialog (a message box
     // is one; a main window is not).

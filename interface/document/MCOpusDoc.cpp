@@ -1022,7 +1022,9 @@ void MCOpusDoc::ReportSaveLoadException(const std::string& path, const std::exce
         text = CannotSaveText(path, error);
     } else if ((storage && (storage->cause() == plat::StorageError::Cause::invalid ||
                             storage->cause() == plat::StorageError::Cause::tooLarge)) ||
-               dynamic_cast<const plat::ArchiveError*>(&error)) {
+               dynamic_cast<const plat::ArchiveError*>(&error) || !dynamic_cast<const std::runtime_error*>(&error)) {
+        // A fault of the reader's own (a read past the bytes it was given, a size it could not
+        // hold) met bytes it did not expect: to the user the file is damaged.
         text = CannotOpenText(path, error);
     } else {
         text = error.what();

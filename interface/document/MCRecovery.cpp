@@ -512,7 +512,12 @@ std::vector<MCOpusDoc*> MCRecovery::Offer(MCOpusTemplate& templ, const std::vect
     case plat::UserPrompt::Answer::yes:
         for (Found& each : found) {
             // A copy that cannot be opened is told of as it fails; the others open all the same.
-            MCOpusDoc* doc = templ.OpenRecoveryCopy(each.copy.path, each.copy.description);
+            MCOpusDoc* doc = nullptr;
+            try {
+                doc = templ.OpenRecoveryCopy(each.copy.path, each.copy.description);
+            } catch (const std::exception& e) {
+                plat::trace("MCRecovery::Offer -- %s cannot be opened: %s", each.copy.path.c_str(), e.what());
+            }
             each.hold = MCFileHold();
             if (!doc) {
                 setAsideDamaged(each.copy);
@@ -560,9 +565,10 @@ int MCRecovery::FormatOf(const std::string& path)
     char head[64] = {};
     in.read(head, sizeof(head));
     const std::string_view bytes(head, static_cast<size_t>(in.gcount()));
-    // A RIFF MIDI file holds a Standard MIDI File in its "data" chunk.
+    // A RIFF MIDI file holds a Standard MIDI File in its "data" chunk. The file may be anything
+    // by now, a few bytes among them.
     size_t midi = 0;
-    if (bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "RMID")
+    if (bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "RMID")
         midi = bytes.find("MThd", 12);
     if (midi == std::string_view::npos || bytes.substr(midi, 4) != "MThd" || bytes.size() < midi + 10)
         return MCOpusHeader::formatNative;
