@@ -13,7 +13,8 @@
 #include "platform/core/Profile.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QAbstractItemModel>
+#include <QListView>
 
 #include <benchmark/benchmark.h>
 
@@ -88,9 +89,9 @@ private:
     std::unique_ptr<QApplication> m_application;
 };
 
-QListWidget* listBox(rack::PlaylistDialog& dialog)
+QListView* listBox(rack::PlaylistDialog& dialog)
 {
-    for (QListWidget* widget : dialog.findChildren<QListWidget*>())
+    for (QListView* widget : dialog.findChildren<QListView*>())
         if (widget->property("itemId").toInt() == rack::PlaylistDialog::kListBox)
             return widget;
     return nullptr;
@@ -108,13 +109,13 @@ void BM_PlayListEditorSession(benchmark::State& state)
         // The MIDI deck's editor: the wave deck's shares its list, and checks each wave file
         // it takes besides.
         rack::PlaylistDialog dialog(nullptr, rack::kObjMidi);
-        QListWidget* list = listBox(dialog);
+        QListView* list = listBox(dialog);
         chosen = &atEnd;
         dialog.add();
-        list->setCurrentRow(int(half / 2));
+        list->setCurrentIndex(list->model()->index(int(half / 2), 0));
         chosen = &atSelection;
         dialog.add();
-        if (list->count() != int(2 * half))
+        if (list->model()->rowCount() != int(2 * half))
             state.SkipWithError("the editor did not take every file");
         dialog.clearAll();
     }
