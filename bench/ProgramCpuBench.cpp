@@ -4,9 +4,12 @@
 // calls itself with a run's name), with a profile of its own as a first start leaves it (the
 // mixer, the inspector and the palette as they first come up; no first-run dialogs), the
 // built-in synthesizer as its MIDI output and dense16.mid of the benchmark corpus open:
-// - at rest, without and with a playback file: the process's processor time and its threads'
-//   wake-ups (the voluntary context switches /proc counts) over a fixed span, once start-up
-//   has settled;
+// - at rest, with no playback file: the process's processor time and its threads' wake-ups
+//   (the voluntary context switches /proc counts) over a fixed span, once start-up has
+//   settled;
+// - stopped with a playback file, the same figures: no rest, as the renderer keeps writing
+//   silence into the file while nothing plays (measured: some 43 wake-ups a second and 0.15 s
+//   of processor time a minute, against 0.1 and under a millisecond at rest);
 // - playing the piece from its start to its end into the playback file: the processor time of
 //   the play, beside FluidSynth's own command-line player rendering the same file with the
 //   same sound font, rate and gain (its processor time as the system counts it for a child,
@@ -162,13 +165,13 @@ void runFor(int ms)
 
 // ---- The child: the program itself -----------------------------------------------------------
 
-// Runs the program in this process for one run ("idle", "idle-file" or "play") in folder and
+// Runs the program in this process for one run ("rest", "stopped-file" or "play") in folder and
 // writes its figures to the standard output as name=value words; 0 when it ran.
 int runProgram(const std::string& run, const fs::path& folder, char* name)
 {
     benchprogram::enterFirstStart(folder, "synth");
     const fs::path render = folder / "render.wav";
-    if (run != "idle")
+    if (run != "rest")
         plat::Profile::instance().setString(plat::media::Backend::kSelectionSection,
                                             plat::media::Backend::kPlaybackFileValue, render.string());
     return benchprogram::runProgram(name, {piece().string()}, [&run](CMainApp& app) {
@@ -271,16 +274,16 @@ std::map<std::string, double> childRun(const std::string& run)
     return benchprogram::childRun("--program-run=" + run, "/tmp/quavix-programbench-XXXXXX");
 }
 
-void BM_ProgramAtRest(benchmark::State& state)
+// The program left alone for kIdleSpanMs: its processor time a minute and its wake-ups a second.
+void measureStill(benchmark::State& state, const std::string& run)
 {
     if (const std::string lacking = missing(false); !lacking.empty()) {
         state.SkipWithError(lacking.c_str());
         return;
     }
-    const bool playbackFile = state.range(0) != 0;
     double cpu = 0, seconds = 0, wakeUps = 0, mainWakeUps = 0;
     for (auto _ : state) {
-        const auto figures = childRun(playbackFile ? "idle-file" : "idle");
+        const auto figures = childRun(run);
         if (figures.empty()) {
             state.SkipWithError("the program did not run");
             return;
@@ -294,8 +297,18 @@ void BM_ProgramAtRest(benchmark::State& state)
     state.counters["wakeups_a_second"] = seconds > 0 ? wakeUps / seconds : 0.0;
     state.counters["main_thread_wakeups_a_second"] = seconds > 0 ? mainWakeUps / seconds : 0.0;
 }
-// Argument: without (0) or with (1) a playback file.
-BENCHMARK(BM_ProgramAtRest)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_ProgramAtRest(benchmark::State& state)
+{
+    measureStill(state, "rest");
+}
+BENCHMARK(BM_ProgramAtRest)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_ProgramStoppedWithPlaybackFile(benchmark::State& state)
+{
+    measureStill(state, "stopped-file");
+}
+BENCHMARK(BM_ProgramStoppedWithPlaybackFile)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // FluidSynth's player rendering the piece into a file as fast as it can: its processor time.
 double fluidSynthSeconds()

@@ -1,9 +1,11 @@
-// What the rack's play-list editor costs as the list grows: a list of n files built as the
-// editor builds it when it opens, and a whole session of the editor (files added at the end,
-// as many again added at a selection in the middle, then Clear All). The list's own work
-// grows in proportion to n: its per-entry time stays flat from 8,000 to 32,000 entries. In
-// the session, the list box moves its later items once for each file of a run it inserts in
-// the middle: that part grows with the square of the entries, some 80 ms at 32,000.
+// What the rack's play-list editor costs as the list grows, at 8,000, 16,000 and 32,000
+// entries: a list of n files built as the editor builds it when it opens; a whole session of
+// the editor (half the files added at the end, the other half at a selection in their middle,
+// then Clear All); and that middle insert alone. All three grow in proportion to n, their
+// per-entry time flat. Measured on an eight-core machine under load: the session about 4 ms at
+// 8,000 and 16 ms at 32,000, the middle insert about 2 ms and 7 ms. A list box that moves its
+// later rows once for each file of a run took 27 ms for that insert at 32,000, 11 times its
+// cost at 8,000.
 
 #include "rack/outside/plinthstore/FileChooser.h"
 #include "rack/outside/plinthstore/StoreRecords.h"
@@ -13,7 +15,8 @@
 #include "platform/core/Profile.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QAbstractItemModel>
+#include <QListView>
 
 #include <benchmark/benchmark.h>
 
@@ -88,40 +91,94 @@ private:
     std::unique_ptr<QApplication> m_application;
 };
 
-QListWidget* listBox(rack::PlaylistDialog& dialog)
+QListView* listBox(rack::PlaylistDialog& dialog)
 {
-    for (QListWidget* widget : dialog.findChildren<QListWidget*>())
+    for (QListView* widget : dialog.findChildren<QListView*>())
         if (widget->property("itemId").toInt() == rack::PlaylistDialog::kListBox)
             return widget;
     return nullptr;
 }
 
+// The editor's session: the files chosen for its two Adds, answered by the file chooser.
+class EditorSession {
+public:
+    explicit EditorSession(int64_t entries)
+        : m_half(entries / 2), m_atEnd(fileNames(m_half, "Take")), m_atSelection(fileNames(m_half, "Mix"))
+    {
+        rack::FileChooser::setHook([this](plat::ui::Window*, const rack::FileRequest&) { return *m_chosen; });
+    }
+
+    ~EditorSession() { rack::FileChooser::setHook({}); }
+
+    // Half the entries added at the end, and the entry in their middle selected.
+    void addAtEnd(rack::PlaylistDialog& dialog)
+    {
+        m_chosen = &m_atEnd;
+        dialog.add();
+        QListView* list = listBox(dialog);
+        list->setCurrentIndex(list->model()->index(int(m_half / 2), 0));
+    }
+
+    // The other half added at the selection.
+    void addAtSelection(rack::PlaylistDialog& dialog)
+    {
+        m_chosen = &m_atSelection;
+        dialog.add();
+    }
+
+    bool tookAll(rack::PlaylistDialog& dialog) const { return listBox(dialog)->model()->rowCount() == int(2 * m_half); }
+
+private:
+    int64_t m_half;
+    std::vector<std::string> m_atEnd;
+    std::vector<std::string> m_atSelection;
+    const std::vector<std::string>* m_chosen = &m_atEnd;
+};
+
+// The MIDI deck's editor: the wave deck's shares its list, and checks each wave file it takes
+// besides.
 void BM_PlayListEditorSession(benchmark::State& state)
 {
     const EditorApplication application;
-    const int64_t half = state.range(0) / 2;
-    const std::vector<std::string> atEnd = fileNames(half, "Take");
-    const std::vector<std::string> atSelection = fileNames(half, "Mix");
-    const std::vector<std::string>* chosen = &atEnd;
-    rack::FileChooser::setHook([&chosen](plat::ui::Window*, const rack::FileRequest&) { return *chosen; });
+    EditorSession session(state.range(0));
     for (auto _ : state) {
-        // The MIDI deck's editor: the wave deck's shares its list, and checks each wave file
-        // it takes besides.
         rack::PlaylistDialog dialog(nullptr, rack::kObjMidi);
-        QListWidget* list = listBox(dialog);
-        chosen = &atEnd;
-        dialog.add();
-        list->setCurrentRow(int(half / 2));
-        chosen = &atSelection;
-        dialog.add();
-        if (list->count() != int(2 * half))
+        session.addAtEnd(dialog);
+        session.addAtSelection(dialog);
+        if (!session.tookAll(dialog))
             state.SkipWithError("the editor did not take every file");
         dialog.clearAll();
     }
-    rack::FileChooser::setHook({});
-    reportPerEntry(state, 2 * half);
+    reportPerEntry(state, state.range(0));
 }
 BENCHMARK(BM_PlayListEditorSession)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The session's second Add alone: half the entries going in at the selection in the middle of
+// the other half.
+void BM_PlayListEditorMiddleInsert(benchmark::State& state)
+{
+    const EditorApplication application;
+    EditorSession session(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dialog = std::make_unique<rack::PlaylistDialog>(nullptr, rack::kObjMidi);
+        session.addAtEnd(*dialog);
+        state.ResumeTiming();
+        session.addAtSelection(*dialog);
+        state.PauseTiming();
+        if (!session.tookAll(*dialog))
+            state.SkipWithError("the editor did not take every file");
+        dialog.reset();
+        state.ResumeTiming();
+    }
+    reportPerEntry(state, state.range(0));
+}
+BENCHMARK(BM_PlayListEditorMiddleInsert)
     ->Arg(8000)
     ->Arg(16000)
     ->Arg(32000)

@@ -3,6 +3,7 @@
 #include "rack/outside/plinthbase/BaseStrings.h"
 #include "rack/outside/plinthstore/FileChooser.h"
 #include "rack/outside/plinthstore/ObjectStore.h"
+#include "rack/rackplayer/PlayListModel.h"
 #include "rack/rackplayer/RackFrame.h"
 #include "rack/rackplayer/WaveCheck.h"
 
@@ -11,9 +12,8 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
-#include <QStringList>
 #include <QVBoxLayout>
 
 namespace rack {
@@ -75,9 +75,14 @@ QPushButton* button(const char* text, int id)
 }  // namespace
 
 PlaylistDialog::PlaylistDialog(plat::ui::Window* deck, int kind)
-    : QDialog(deck ? deck->widget() : nullptr), m_deck(deck), m_kind(kind), m_list(new QListWidget)
+    : QDialog(deck ? deck->widget() : nullptr),
+      m_deck(deck),
+      m_kind(kind),
+      m_names(new PlayListModel(this)),
+      m_list(new QListView)
 {
     setWindowTitle(kind == kObjWave ? "Load Wave Files" : "Load MIDI Files");
+    m_list->setModel(m_names);
     m_list->setProperty("itemId", kListBox);
     m_list->setTextElideMode(Qt::ElideMiddle);
     m_list->setMinimumWidth(360);
@@ -104,11 +109,13 @@ PlaylistDialog::PlaylistDialog(plat::ui::Window* deck, int kind)
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    std::vector<std::string> paths;
+    paths.reserve(size_t(count(kind)));
     for (int index = 0; index < count(kind); ++index) {
-        const std::string path = pathOf(kind, index);
-        m_list->addItem(QString::fromStdString(path));
-        pl_Insert(m_edit, path, -1, 1);
+        paths.push_back(pathOf(kind, index));
+        pl_Insert(m_edit, paths.back(), -1, 1);
     }
+    m_names->insert(0, paths);
 }
 
 int PlaylistDialog::run(plat::ui::Window* deck, int kind)
@@ -132,22 +139,19 @@ void PlaylistDialog::add()
     if (taken.empty())
         return;
     // Whole paths in their own case, in the order chosen, at the selection.
-    const int at = m_list->currentRow() >= 0 ? m_list->currentRow() : m_list->count();
+    const int selected = m_list->currentIndex().row();
+    const int at = selected >= 0 ? selected : m_names->rowCount();
     pl_InsertAll(m_edit, taken, at, 0);
-    QStringList names;
-    names.reserve(qsizetype(taken.size()));
-    for (const std::string& file : taken)
-        names.append(QString::fromStdString(file));
-    m_list->insertItems(at, names);
+    m_names->insert(at, taken);
 }
 
 void PlaylistDialog::remove()
 {
-    const int row = m_list->currentRow();
+    const int row = m_list->currentIndex().row();
     if (row < 0)
         return;
     pl_Remove(m_edit, row, m_removed);
-    delete m_list->takeItem(row);
+    m_names->remove(row);
 }
 
 void PlaylistDialog::clearAll()
@@ -157,7 +161,7 @@ void PlaylistDialog::clearAll()
         if (entry->value != 0)
             pl_Insert(m_removed, entry->name, -1, 1);
     pl_Clear(m_edit);
-    m_list->clear();
+    m_names->clear();
 }
 
 void PlaylistDialog::apply()

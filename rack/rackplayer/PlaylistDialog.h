@@ -5,14 +5,15 @@
 
 #include <QDialog>
 
-class QListWidget;
-class QPushButton;
+class QListView;
 
 namespace plat::ui {
 class Window;
 }
 
 namespace rack {
+
+class PlayListModel;
 
 // The play-list editors of the wave and MIDI decks ("Load Wave Files", "Load MIDI Files"):
 // the deck's files in a list, files added from an open dialog at the selection, removed or
@@ -42,7 +43,8 @@ private:
     int m_kind;
     PlayList m_edit;
     PlayList m_removed;
-    QListWidget* m_list;
+    PlayListModel* m_names;
+    QListView* m_list;
 };
 
 }  // namespace rack

@@ -13,7 +13,7 @@
 #include "platform/core/UserPrompt.h"
 #include "platform/ui/rackwindow/Window.h"
 
-#include <QListWidget>
+#include <QListView>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,16 @@ namespace {
 
 // 11025 Hz mono 8-bit: a byte a sample, 11025 a second.
 constexpr uint32_t kRate = 11025;
+
+// The play-list editor's list box as the user meets it: rows of whole names, one selected.
+struct ListBox {
+    QListView& view;
+
+    int count() const { return view.model()->rowCount(); }
+    // -1 selects nothing.
+    void setCurrentRow(int row) const { view.setCurrentIndex(view.model()->index(row, 0)); }
+    std::string text(int row) const { return view.model()->index(row, 0).data().toString().toStdString(); }
+};
 
 class WaveDeckTest : public test::DeckFixture {
 protected:
@@ -73,22 +83,22 @@ protected:
 
     // Runs the play-list command with files answering the editor's Add and edit editing its list
     // box, then OK; any other dialog is cancelled. The hooks go again after.
-    void editPlayList(FileChooserHook files, const std::function<void(PlaylistDialog&, QListWidget&)>& edit)
+    void editPlayList(FileChooserHook files, const std::function<void(PlaylistDialog&, const ListBox&)>& edit)
     {
         FileChooser::setHook(std::move(files));
         rack_SetDialogRunner([&edit](QDialog& dialog) {
             auto* editor = dynamic_cast<PlaylistDialog*>(&dialog);
             if (!editor)
                 return int(QDialog::Rejected);
-            QListWidget* list = nullptr;
-            for (QListWidget* widget : dialog.findChildren<QListWidget*>())
+            QListView* list = nullptr;
+            for (QListView* widget : dialog.findChildren<QListView*>())
                 if (widget->property("itemId").toInt() == PlaylistDialog::kListBox)
                     list = widget;
             if (!list) {
                 ADD_FAILURE() << "the editor has no list box";
                 return int(QDialog::Rejected);
             }
-            edit(*editor, *list);
+            edit(*editor, ListBox{*list});
             editor->apply();
             return int(QDialog::Accepted);
         });
@@ -364,7 +374,7 @@ TEST_F(WaveDeckTest, ThePlayListEditorAddsAtTheSelectionRemovesAndLoadsTheListIn
             EXPECT_TRUE(request.multiple);
             return std::vector<std::string>{c};
         },
-        [](PlaylistDialog& editor, QListWidget& list) {
+        [](PlaylistDialog& editor, const ListBox& list) {
             EXPECT_TRUE(plat::ui::test::LayoutCheck::fits(editor));
             test::saveScreenshot(editor.grab().toImage(), "rack-wave-play-list");
             EXPECT_EQ(list.count(), 2);
@@ -395,13 +405,13 @@ TEST_F(WaveDeckTest, ThePlayListEditorKeepsItsOrderThroughRunsOfFilesAndClearsAl
     load(b);
     std::vector<std::string> chosen;
     const FileChooserHook choose = [&chosen](plat::ui::Window*, const FileRequest&) { return chosen; };
-    const auto listed = [](QListWidget& list) {
+    const auto listed = [](const ListBox& list) {
         std::vector<std::string> names;
         for (int row = 0; row < list.count(); ++row)
-            names.push_back(list.item(row)->text().toStdString());
+            names.push_back(list.text(row));
         return names;
     };
-    editPlayList(choose, [&](PlaylistDialog& editor, QListWidget& list) {
+    editPlayList(choose, [&](PlaylistDialog& editor, const ListBox& list) {
         chosen = {c, d};
         list.setCurrentRow(1);
         editor.add();
@@ -423,7 +433,7 @@ TEST_F(WaveDeckTest, ThePlayListEditorKeepsItsOrderThroughRunsOfFilesAndClearsAl
     EXPECT_EQ(stored, (std::vector<std::string>{e, a, d, b, c}));
     EXPECT_EQ(rackState().waveCount, 5);
 
-    editPlayList(choose, [](PlaylistDialog& editor, QListWidget& list) {
+    editPlayList(choose, [](PlaylistDialog& editor, const ListBox& list) {
         editor.clearAll();
         EXPECT_EQ(list.count(), 0);
     });
@@ -473,10 +483,10 @@ TEST_F(UnplayableWaveTest, ThePlayListEditorTellsOfEachWaveTheDeckCannotPlayAsIt
         [&](plat::ui::Window*, const FileRequest&) {
             return std::vector<std::string>{good, m_high, m_cut, text};
         },
-        [&listed](PlaylistDialog& editor, QListWidget& list) {
+        [&listed](PlaylistDialog& editor, const ListBox& list) {
             editor.add();
             for (int row = 0; row < list.count(); ++row)
-                listed.push_back(list.item(row)->text().toStdString());
+                listed.push_back(list.text(row));
         });
     EXPECT_EQ(listed, (std::vector<std::string>{good, m_high, m_cut}));
     EXPECT_EQ(prompts.size(), 3u);
@@ -541,7 +551,7 @@ TEST_F(NoWaveOutputTest, AddingWavesSaysWhatPlaySays)
     const std::string small = makeWave("Small.wav", 0.2);
     const std::string high = writeFile("Studio 48k.wav", test::waveFileBytes(48000, 2, 16, std::vector<uint8_t>(19200, 0x20)));
     editPlayList([&](plat::ui::Window*, const FileRequest&) { return std::vector<std::string>{small, high}; },
-                 [](PlaylistDialog& editor, QListWidget&) { editor.add(); });
+                 [](PlaylistDialog& editor, const ListBox&) { editor.add(); });
     ASSERT_EQ(prompts.size(), 1u);
     const plat::UserPrompt::Message added = prompts.front();
     EXPECT_EQ(obj_GetWaveCount(), 2);
