@@ -3,6 +3,7 @@
 #include "interface/midifile/MCMidiDocument.h"
 #include "interface/midifile/MCMidiFile.h"
 #include "interface/midifile/MCMidiText.h"
+#include "notabase/actions/ACFindTime.h"
 #include "notabase/model/ECBase.h"
 #include "notabase/model/ECLyric.h"
 #include "notabase/model/ECMeter.h"
@@ -477,13 +478,14 @@ void MCMidiWrite::CheckSysExPreStart()
     MCEventList* children = staff ? staff->GetChildren() : nullptr;
     if (!children)
         return;
-    // The system-exclusive messages placed before time zero, with bytes to send, in order.
+    // The system-exclusive messages placed before time zero, with bytes to send, in order: the
+    // pre-start sequence as the player sends it, from the no-time a new pre-start message is
+    // given up to time zero.
     std::vector<const FCMidiSysEx*> messages;
     for (ECBase* child : *children) {
         if (child->GetEventId() != EventId::SystemMessage || !child->GetTime())
             continue;
-        const MCTime& at = *child->GetTime();
-        if (!(at > MCTime::TimeNull()) || !(at < MCTime::TimeZero()))
+        if (!ACFindTime::InRange(*child->GetTime(), MCTime::TimeNull(), MCTime::TimeZero(), ACFindTime::openEnd))
             continue;
         const auto* data = plat::dynamicDowncast<DCsqSysMsg>(child->GetData(0, 0));
         if (data && data->GetSysExData().HasData())
