@@ -136,6 +136,7 @@ void MCMidiWrite::WriteTrackChunk()
     m_tickTotal = 0;
     m_runningStatus = 0;
     m_lastMeter = nullptr;
+    m_lastKeyTick = -1;
     m_chunkStart = m_file->GetPosition();
     const unsigned char header[8] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
     Put(header, sizeof header);
@@ -406,6 +407,10 @@ void MCMidiWrite::WriteKeyEvent(const MCTime& time, DCsqKey* data)
     auto* key = data ? plat::dynamicDowncast<ECKey>(data->GetOwner()) : nullptr;
     if (!key)
         return;
+    const long tick = time.GetTicks(m_division);
+    if (tick == m_lastKeyTick)
+        return;
+    m_lastKeyTick = tick;
     WriteDeltaTime(time);
     const int sf = key->GetNumSharps() > 0 ? key->GetNumSharps() : key->GetNumFlats() > 0 ? -key->GetNumFlats() : 0;
     const unsigned char bytes[2] = {static_cast<unsigned char>(static_cast<signed char>(sf)),
