@@ -246,6 +246,45 @@ TEST_F(SysExDialogTest, NewMessageIsInEveryExportAndTheDocument)
     exportAs(stored, MCOpusHeader::formatMidi1, "stored.mid");
 }
 
+// A message the editor makes a pre-start message opens every export, at tick 0 ahead of the
+// first note (which follows a quarter later), in the one track of a Type 0 file and the first
+// of a Type 1 file, and so after the piece is saved and opened again.
+TEST_F(SysExDialogTest, NewPreStartMessageOpensEveryExport)
+{
+    SaveIntPreference("Settings\\Save", "PromptKVD", 0);
+    MCMidiFormats::Install();
+    CSysExEditDlg dialog(&doc, nullptr);
+    dialog.show();
+    dialog.OnPreset(CSysExEditDlg::kGMSystemOn);
+    item<QCheckBox>(dialog, CSysExEditDlg::kPrestart)->click();
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(messages().size(), 1u);
+    // A bar of one quarter at 120 beats a minute, the message at its start.
+    const std::vector<uint8_t> opening{0x00, 0xFF, 0x58, 0x04, 0x01, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
+                                       0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const auto exportAs = [this, &opening](MCOpusDoc& document, const std::string& name) {
+        for (const int format : {MCOpusHeader::formatMidi0, MCOpusHeader::formatMidi1}) {
+            SCOPED_TRACE(name + plat::format(" as type %d", format == MCOpusHeader::formatMidi0 ? 0 : 1));
+            const std::string path = File(plat::format("%s%d.mid", name.c_str(), format));
+            document.GetHeader()->SetFormat(format);
+            ASSERT_EQ(document.OnSaveDocument(path), 1) << (m_prompts.Texts().empty() ? "" : m_prompts.Texts().back());
+            const std::vector<std::vector<uint8_t>> chunks = trackChunks(documenttest::readFile(path));
+            ASSERT_FALSE(chunks.empty());
+            ASSERT_GE(chunks[0].size(), opening.size());
+            EXPECT_EQ(std::vector<uint8_t>(chunks[0].begin(), chunks[0].begin() + static_cast<long>(opening.size())), opening);
+        }
+    };
+    exportAs(doc, "made");
+
+    doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+    ASSERT_TRUE(doc.OnSaveDocument(File("prestart.kvd")));
+    std::filesystem::copy_file(File("prestart.kvd"), File("reopened.kvd"));
+    MCOpusDoc stored;
+    ASSERT_TRUE(stored.OnOpenDocument(File("reopened.kvd")));
+    exportAs(stored, "reopened");
+}
+
 // A message without a track, as documents of earlier versions hold those made in the dialog,
 // is written in the conductor's track of a Type 1 file as it is in a Type 0 one.
 TEST_F(SysExDialogTest, StoredMessageWithoutTrackIsInEveryExport)

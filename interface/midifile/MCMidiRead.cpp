@@ -475,7 +475,10 @@ int MCMidiRead::ReadMidiEvent(MCMidiBuf& buffer, unsigned char byte, MCTime& tim
     const int track = GetTrack(status, data1);
     if (const int result = CheckLimits(time))
         return result;
-    ScoreMgr().AddMidiEvent(time, MCVoiceTrack(0, track & 0x7FF), message, 0, MCTime::TimeNull());
+    // The tick itself too: far into a long piece neighbouring ticks share one float time, and a
+    // note a tick long would seem to end where it starts.
+    ScoreMgr().AddMidiEvent(time, MCVoiceTrack(0, track & 0x7FF), message, 0, MCTime::TimeNull(),
+                            static_cast<double>(m_tickCount) / m_division);
     return MIDIFILE_OK;
 }
 

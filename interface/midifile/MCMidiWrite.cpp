@@ -3,6 +3,7 @@
 #include "interface/midifile/MCMidiDocument.h"
 #include "interface/midifile/MCMidiFile.h"
 #include "interface/midifile/MCMidiText.h"
+#include "notabase/actions/ACFindTime.h"
 #include "notabase/model/ECBase.h"
 #include "notabase/model/ECLyric.h"
 #include "notabase/model/ECMeter.h"
@@ -135,6 +136,7 @@ void MCMidiWrite::WriteTrackChunk()
     m_tickTotal = 0;
     m_runningStatus = 0;
     m_lastMeter = nullptr;
+    m_lastKeyTick = -1;
     m_chunkStart = m_file->GetPosition();
     const unsigned char header[8] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
     Put(header, sizeof header);
@@ -405,6 +407,10 @@ void MCMidiWrite::WriteKeyEvent(const MCTime& time, DCsqKey* data)
     auto* key = data ? plat::dynamicDowncast<ECKey>(data->GetOwner()) : nullptr;
     if (!key)
         return;
+    const long tick = time.GetTicks(m_division);
+    if (tick == m_lastKeyTick)
+        return;
+    m_lastKeyTick = tick;
     WriteDeltaTime(time);
     const int sf = key->GetNumSharps() > 0 ? key->GetNumSharps() : key->GetNumFlats() > 0 ? -key->GetNumFlats() : 0;
     const unsigned char bytes[2] = {static_cast<unsigned char>(static_cast<signed char>(sf)),
@@ -477,13 +483,14 @@ void MCMidiWrite::CheckSysExPreStart()
     MCEventList* children = staff ? staff->GetChildren() : nullptr;
     if (!children)
         return;
-    // The system-exclusive messages placed before time zero, with bytes to send, in order.
+    // The system-exclusive messages placed before time zero, with bytes to send, in order: the
+    // pre-start sequence as the player sends it, from the no-time a new pre-start message is
+    // given up to time zero.
     std::vector<const FCMidiSysEx*> messages;
     for (ECBase* child : *children) {
         if (child->GetEventId() != EventId::SystemMessage || !child->GetTime())
             continue;
-        const MCTime& at = *child->GetTime();
-        if (!(at > MCTime::TimeNull()) || !(at < MCTime::TimeZero()))
+        if (!ACFindTime::InRange(*child->GetTime(), MCTime::TimeNull(), MCTime::TimeZero(), ACFindTime::openEnd))
             continue;
         const auto* data = plat::dynamicDowncast<DCsqSysMsg>(child->GetData(0, 0));
         if (data && data->GetSysExData().HasData())

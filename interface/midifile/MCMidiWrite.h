@@ -89,4 +89,7 @@ private:
     MCTime m_timeOffset;
     int m_offsetFlag = 0;
     ECMeter* m_lastMeter = nullptr;
+    // The tick of the last key signature written in the chunk (-1 = none): a chunk says one key
+    // at a time, though the staves it holds, or the hands of a grand staff, each carry one.
+    long m_lastKeyTick = -1;
 };

@@ -8,6 +8,10 @@
 #include "interface/tests/DocumentTestSupport.h"
 #include "interface/tests/MidiTestSupport.h"
 #include "notabase/commands/CCAdd.h"
+#include "notabase/commands/CCAddSysEx.h"
+#include "notabase/commands/CommandIds.h"
+#include "notabase/commands/MCCommandList.h"
+#include "notabase/model/ECSystemMessage.h"
 #include "notabase/prefs/Preferences.h"
 #include "notabase/states/SCFile.h"
 #include "platform/core/MessageLoop.h"
@@ -168,9 +172,10 @@ protected:
         ASSERT_EQ(reader.LoadMidiFile(file, source), 1) << reader.GetErrorText();
         (new SCFile(1301))->Apply(m_doc.GetBaseEvent());
     }
-    Bytes Export(int format)
+    Bytes Export(int format) { return Export(m_doc, format); }
+    static Bytes Export(MCOpusDoc& doc, int format)
     {
-        MCOpusMidiDocument source(m_doc);
+        MCOpusMidiDocument source(doc);
         MCMidiMemFile file("out.mid");
         EXPECT_EQ(MCMidiWrite().SaveMidiFile(file, source, format, 480), 1);
         return file.GetBytes();
@@ -298,6 +303,64 @@ TEST_F(MidiExportTest, ARepeatToTheStartWritesTheTempiOfBothPasses)
                                                  {480, {0xFF, 0x51, 0x03, 0x06, 0x8A, 0x1B}},
                                                  {960, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}},
                                                  {1440, {0xFF, 0x51, 0x03, 0x06, 0x8A, 0x1B}}}));
+    }
+}
+
+// A pre-start message as the System Exclusive editor makes one, at no time at all, opens every
+// export: at tick 0 before the first note, in either type, and so after a save and a reopen.
+// The notes follow a quarter later, the time the message is given to be taken in.
+TEST_F(MidiExportTest, APreStartMessageOpensEveryExport)
+{
+    FillPiece(m_doc, 2, 4);
+    ECPerformance* performance = m_doc.GetBaseEvent();
+    ECConductor* conductor = performance->GetConductor();
+    const Bytes gmOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    {
+        plat::RefPtr<ECSystemMessage> message(new ECSystemMessage(0));
+        message->SetMessageName("GM System On");
+        message->SetTime(&MCTime::TimeNull());
+        message->SetVoiceTrack(0, conductor->GetTrackNumber(ECConductor::conductorTrack, conductor->GetConductorStaff()));
+        MCCommandList list;
+        auto* add = static_cast<CCAddSysEx*>(list.GetCommand(CommandIds::CCAddSysEx, &CCAddSysEx::classObject));
+        add->Add(message.get(), conductor->GetConductorStaff(), FCMidiSysEx(gmOn.data(), static_cast<unsigned>(gmOn.size())));
+        list.SetSynchronous(1);
+        list.Apply(performance);
+    }
+    const auto check = [&](MCOpusDoc& doc) {
+        for (int format : {0, 1}) {
+            SCOPED_TRACE(format);
+            const std::vector<std::vector<FileEvent>> tracks = TrackEvents(Export(doc, format));
+            ASSERT_FALSE(tracks.empty());
+            const std::vector<FileEvent>& first = tracks[0];
+            const auto sysEx = std::find_if(first.begin(), first.end(), [](const FileEvent& e) { return e.bytes[0] == 0xF0; });
+            ASSERT_NE(sysEx, first.end()) << "the pre-start message is written";
+            EXPECT_EQ(*sysEx, (FileEvent{0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}));
+            const auto note = std::find_if(first.begin(), first.end(), [](const FileEvent& e) { return (e.bytes[0] & 0xF0) == 0x90; });
+            if (format == 0) {
+                EXPECT_LT(sysEx, note) << "before the first note";
+            }
+            std::vector<ChannelMessage> ons;
+            for (const ChannelMessage& m : ChannelMessages(Export(doc, format))) {
+                if ((m.status & 0xF0) == 0x90)
+                    ons.push_back(m);
+            }
+            ASSERT_EQ(ons.size(), 8u);
+            EXPECT_EQ(ons.front().tick, 480) << "the music starts a quarter later";
+        }
+    };
+    {
+        SCOPED_TRACE("as made");
+        check(m_doc);
+    }
+    const std::string path = File("prestart.kvd");
+    m_doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+    ASSERT_EQ(m_doc.DoSave(path, 1), 1);
+    m_doc.ReleaseRootStorage();
+    MCOpusDoc again;
+    ASSERT_EQ(again.OnOpenDocument(path), 1);
+    {
+        SCOPED_TRACE("saved and opened again");
+        check(again);
     }
 }
 

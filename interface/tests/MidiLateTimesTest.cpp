@@ -190,4 +190,59 @@ TEST_F(MidiLateTimesTest, NotesLateInALongPieceKeepTheirTicks)
     }
 }
 
+// Notes of one tick past 16,384 quarter notes at resolutions finer than the piece holds there,
+// each on a tick whose next one reads as the same time: each keeps the shortest length the
+// piece holds there (under two ticks) and its start to the nearest time the piece holds. The
+// last stands on the first such tick, a note before them still keeps its tick. They came back
+// a tenth of a quarter long, as notes that end where they start.
+TEST_F(MidiLateTimesTest, OneTickNotesPastWhereTheTicksFallTogetherStayShort)
+{
+    for (int division : {513, 960, 1000}) {
+        SCOPED_TRACE(division);
+        const auto sameTime = [&](int64_t tick) {
+            return static_cast<float>(static_cast<double>(tick) / division) ==
+                   static_cast<float>(static_cast<double>(tick + 1) / division);
+        };
+        int64_t first = 16384 * int64_t{division};
+        while (!sameTime(first))
+            ++first;
+        ASSERT_LT(first, 16385 * int64_t{division}) << "ticks fall together from the first quarter past 16,384";
+        std::vector<TickNote> notes = {{16383 * int64_t{division} + 7, 1, 40}};
+        for (int64_t tick = 17000 * int64_t{division}; notes.size() < 12; tick += 37 * division + 11) {
+            int64_t start = tick;
+            while (!sameTime(start))
+                ++start;
+            notes.push_back({start, 1, 41 + static_cast<int>(notes.size())});
+        }
+        notes.push_back({first, 1, 60});
+        std::sort(notes.begin(), notes.end());
+        const Bytes original = PieceOf(notes, division);
+
+        MCOpusDoc doc;
+        MCOpusMidiDocument source(doc);
+        MCMidiMemFile in("in.mid", original);
+        MCMidiRead reader;
+        ASSERT_EQ(reader.LoadMidiFile(in, source), 1) << reader.GetErrorText();
+        (new SCFile(1301))->Apply(doc.GetBaseEvent());
+        for (int format : {0, 1}) {
+            SCOPED_TRACE(format);
+            MCMidiMemFile out("out.mid");
+            ASSERT_EQ(MCMidiWrite().SaveMidiFile(out, source, format, division), 1);
+            std::vector<TickNote> written = FileNotes(out.GetBytes());
+            ASSERT_EQ(written.size(), notes.size());
+            std::sort(written.begin(), written.end(), [](const TickNote& a, const TickNote& b) { return a.key < b.key; });
+            std::vector<TickNote> byKey = notes;
+            std::sort(byKey.begin(), byKey.end(), [](const TickNote& a, const TickNote& b) { return a.key < b.key; });
+            EXPECT_EQ(written.front(), byKey.front()) << "before 16,384 quarters the tick is kept";
+            for (size_t i = 1; i < written.size(); ++i) {
+                SCOPED_TRACE(byKey[i]);
+                EXPECT_LE(std::abs(written[i].start - byKey[i].start), 1) << written[i];
+                EXPECT_GE(written[i].length, 1) << written[i];
+                EXPECT_LE(written[i].length, 2) << written[i];
+            }
+        }
+        plat::MessageLoop::current().pump();
+    }
+}
+
 }  // namespace

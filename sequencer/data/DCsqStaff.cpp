@@ -356,7 +356,9 @@ void DCsqStaff::GetEnvelopeData(const MCTime& from, const MCTime& to, CSeqEventL
     CSequence* sequence = GetSequence();
     if (sequence && sequence->IgnoreTrack(OwnerTrack()))
         return;
-    if (sequence && sequence->AutoMuteEnabled()) {
+    // An empty staff is kept quiet while playing, but a MIDI file written from the piece
+    // carries its set-up: without it the staff would come back from the file as a piano.
+    if (sequence && sequence->AutoMuteEnabled() && !sequence->TestState(CSequence::stateMidiWriting)) {
         auto* staff = plat::dynamicDowncast<ECStaff>(GetOwner());
         if (staff && staff->IsStaffEmpty())
             return;

@@ -60,6 +60,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -67,6 +68,20 @@ namespace {
 
 constexpr int kNoTrack = 0x7FF;
 constexpr int kFlowVoice = 14;
+
+// A note's length from its start to its end, each as a float and as finely as it came. Far into
+// a piece the float of a time steps by more than a tick of a fine file, so an end a tick after
+// its start may fall onto it: the note then lasts the one step the piece holds there, not the
+// length of a note that ends where it starts.
+MCTime NoteLength(float start, double exactStart, float end, double exactEnd)
+{
+    const MCTime length(end - start);
+    if (length > MCTime::TimeZero())
+        return length;
+    if (exactEnd > exactStart)
+        return MCTime(std::nextafter(start, std::numeric_limits<float>::infinity()) - start);
+    return MCTime(CMidiScoreMgr::kZeroLength);
+}
 
 // A short message whose status is a system-exclusive one: only a FCMidiSysEx carries bytes.
 const FCMidiSysEx* AsSysEx(const FCMidi& message)
@@ -116,6 +131,8 @@ void CMidiScoreMgr::MakeMeasureAt(const MCTime& time)
 void CMidiScoreMgr::SetFileLoading(int loading)
 {
     ApplyLoadBatch();
+    if (loading)
+        m_fileChannels.clear();
     m_fileLoading = loading;
     m_omniMask = 0xFFFF;
     m_polyMask = 0xFFFF;
@@ -142,6 +159,12 @@ void CMidiScoreMgr::ClearPendingEvents()
     m_pendingNotes.clear();
 }
 
+int CMidiScoreMgr::GetFileChannel(int track) const
+{
+    const auto found = m_fileChannels.find(track);
+    return found == m_fileChannels.end() ? -1 : found->second;
+}
+
 std::vector<uint32_t> CMidiScoreMgr::GetPendingNoteKeys() const
 {
     std::vector<uint32_t> keys;
@@ -156,19 +179,19 @@ uint32_t CMidiScoreMgr::GetMatchKey(int device, int channel, int data)
     return (static_cast<uint32_t>(device) << 16) + (static_cast<uint32_t>(channel) << 8) + static_cast<uint32_t>(data);
 }
 
-void CMidiScoreMgr::SetPendingNote(uint32_t key, ECBase* note)
+void CMidiScoreMgr::SetPendingNote(uint32_t key, ECBase* note, double start)
 {
-    m_pendingNotes[key] = plat::RefPtr<ECBase>(note);
+    m_pendingNotes[key] = PendingNote{plat::RefPtr<ECBase>(note), start};
 }
 
-plat::RefPtr<ECBase> CMidiScoreMgr::GetPendingNote(uint32_t key)
+CMidiScoreMgr::PendingNote CMidiScoreMgr::GetPendingNote(uint32_t key)
 {
     auto found = m_pendingNotes.find(key);
     if (found == m_pendingNotes.end())
         return {};
-    plat::RefPtr<ECBase> note = std::move(found->second);
+    PendingNote pending = std::move(found->second);
     m_pendingNotes.erase(found);
-    return note;
+    return pending;
 }
 
 void CMidiScoreMgr::SetPendingPedal(uint32_t key, ECBase* pedal)
@@ -187,7 +210,7 @@ plat::RefPtr<ECBase> CMidiScoreMgr::GetPendingPedal(uint32_t key)
 }
 
 ECBase* CMidiScoreMgr::AddMidiEvent(const MCTime& time, MCVoiceTrack voiceTrack, const FCMidi& message, int device,
-                                    const MCTime& duration)
+                                    const MCTime& duration, std::optional<double> exact)
 {
     if (!m_sequence)
         return nullptr;
@@ -197,8 +220,10 @@ ECBase* CMidiScoreMgr::AddMidiEvent(const MCTime& time, MCVoiceTrack voiceTrack,
                                RecordConfig() == 1;
     const int track = voiceTrack.GetTrack();
     const bool staffMissing = watchNewTrack && !conductor->GetTrack(1, track, 0);
+    if (m_fileLoading && message.IsChannelMsg())
+        m_fileChannels.try_emplace(track, message.GetStatusLSB());
 
-    ECBase* element = GetEventForData(message, device, time, voiceTrack, duration);
+    ECBase* element = GetEventForData(message, device, time, voiceTrack, duration, exact);
     if (!element)
         return nullptr;
     // The element may be released on failure; the pending map may still hold a reference.
@@ -228,10 +253,11 @@ ECBase* CMidiScoreMgr::AddMidiEvent(const MCTime& time, MCVoiceTrack voiceTrack,
 }
 
 ECBase* CMidiScoreMgr::GetEventForData(const FCMidi& message, int device, const MCTime& time,
-                                       MCVoiceTrack voiceTrack, const MCTime& duration)
+                                       MCVoiceTrack voiceTrack, const MCTime& duration, std::optional<double> exact)
 {
     if (!m_sequence)
         return nullptr;
+    const double at = exact.value_or(static_cast<double>(time.GetSeconds()));
     ECBase* element = nullptr;
     if (message.IsNoteOn()) {
         auto* note = new (std::nothrow) ECNote;
@@ -241,25 +267,22 @@ ECBase* CMidiScoreMgr::GetEventForData(const FCMidi& message, int device, const 
             // A note still sounding on the key ends where the new one begins, rather than
             // keeping no length of its own.
             const uint32_t key = GetMatchKey(device, message.GetStatusLSB(), message.GetDataByte1());
-            if (plat::RefPtr<ECBase> earlier = GetPendingNote(key); earlier && earlier->GetTime()) {
-                MCTime length(time.GetSeconds() - earlier->GetTime()->GetSeconds());
-                if (!(length > MCTime::TimeZero()))
-                    length = 0.1f;
-                earlier->SetDuration(&length);
+            if (PendingNote earlier = GetPendingNote(key); earlier.note && earlier.note->GetTime()) {
+                const MCTime length = NoteLength(earlier.note->GetTime()->GetSeconds(), earlier.start, time.GetSeconds(), at);
+                earlier.note->SetDuration(&length);
             }
-            SetPendingNote(key, note);
+            SetPendingNote(key, note, at);
         }
         else
             note->SetDuration(&duration);
         element = note;
     } else if (message.IsNoteOff()) {
-        plat::RefPtr<ECBase> note = GetPendingNote(GetMatchKey(device, message.GetStatusLSB(), message.GetDataByte1()));
+        PendingNote pending = GetPendingNote(GetMatchKey(device, message.GetStatusLSB(), message.GetDataByte1()));
+        const plat::RefPtr<ECBase>& note = pending.note;
         if (!note)
             return nullptr;
-        MCTime start = note->GetTime() ? *note->GetTime() : MCTime::TimeZero();
-        MCTime length(time.GetSeconds() - start.GetSeconds());
-        if (!(length > MCTime::TimeZero()))
-            length = 0.1f;
+        const float start = note->GetTime() ? note->GetTime()->GetSeconds() : 0.0f;
+        const MCTime length = NoteLength(start, pending.start, time.GetSeconds(), at);
         note->SetDuration(&length);
         LCsqQuantize& quantizer = m_sequence->GetMidiRecorder().GetQuantizer();
         if (Recording(CSequence::stateRecording) && quantizer.IsEnabled()) {
@@ -381,8 +404,8 @@ int CMidiScoreMgr::DoAdd(ECBase* element, const FCMidi* message)
     if (!parent) {
         // A note that cannot be added waits for no note off. The element is released: freed
         // unless the caller still holds it.
-        for (auto* pending : {&m_pendingNotes, &m_pendingPedals})
-            std::erase_if(*pending, [element](const auto& entry) { return entry.second.get() == element; });
+        std::erase_if(m_pendingNotes, [element](const auto& entry) { return entry.second.note.get() == element; });
+        std::erase_if(m_pendingPedals, [element](const auto& entry) { return entry.second.get() == element; });
         plat::RefPtr<ECBase> release(element);
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "platform/core/RefPtr.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,9 +38,13 @@ public:
 
     // The element of one message, added under its parent: a note (added at its note on; the
     // note off sets its duration and answers null), a channel mode, a system message or an
-    // envelope point. Null when nothing was added.
+    // envelope point. Null when nothing was added. `exact` is the message's time in quarter
+    // notes as finely as the caller counts it (a file's tick), where the float of the time may
+    // not tell it from a neighbour; without it the time itself. A note that ends after its
+    // start though its end's time falls onto its start's lasts the shortest length the piece
+    // holds there; one that ends where it starts lasts kZeroLength.
     ECBase* AddMidiEvent(const MCTime& time, MCVoiceTrack voiceTrack, const FCMidi& message, int device,
-                         const MCTime& duration);
+                         const MCTime& duration, std::optional<double> exact = std::nullopt);
     // A copy of the entry tuplet at the message's time whose notes last the duration; a plain
     // note when the tuplet does not fit its bar.
     ECBase* AddTupletEvent(const MCTime& time, MCVoiceTrack voiceTrack, const FCMidi& message, int device,
@@ -64,6 +69,8 @@ public:
 
     // Notes added while a file is read.
     static constexpr int kLoadBatch = 64;
+    // The length in quarter notes of a note that ends where it starts, so that it sounds.
+    static constexpr float kZeroLength = 0.1f;
 
     // Set while a MIDI file is read; setting it resets the omni and poly masks, and applies
     // the notes still waiting.
@@ -75,15 +82,18 @@ public:
     // Adds the notes that still wait for their run.
     void ApplyLoadBatch();
     int GetFileLoading() const { return m_fileLoading; }
+    // The channel of the first channel message the file being read (or read last) gave the
+    // track; -1 when it gave none. A staff without notes takes its channel from it.
+    int GetFileChannel(int track) const;
     // Forgets every pending note: the notes already added keep the duration they have.
     void ClearPendingEvents();
     // The match keys (see GetMatchKey) of the notes still waiting for their note off.
     std::vector<uint32_t> GetPendingNoteKeys() const;
 
     // The element for a message, built but not added; null for a note off (which ends its
-    // pending note) and for what makes no element.
+    // pending note) and for what makes no element. `exact` as for AddMidiEvent.
     ECBase* GetEventForData(const FCMidi& message, int device, const MCTime& time, MCVoiceTrack voiceTrack,
-                            const MCTime& duration);
+                            const MCTime& duration, std::optional<double> exact = std::nullopt);
     // The element the element is to be added under, or null.
     ECBase* GetParent(ECBase* element);
 
@@ -110,9 +120,14 @@ protected:
     // released) when it has no parent.
     int DoAdd(ECBase* element, const FCMidi* message);
     static uint32_t GetMatchKey(int device, int channel, int data);
-    void SetPendingNote(uint32_t key, ECBase* note);
-    // Takes the note out of the map; null when none waits under the key.
-    plat::RefPtr<ECBase> GetPendingNote(uint32_t key);
+    // A note waiting for its end, with its start as finely as it came.
+    struct PendingNote {
+        plat::RefPtr<ECBase> note;
+        double start = 0.0;
+    };
+    void SetPendingNote(uint32_t key, ECBase* note, double start);
+    // Takes the note out of the map; its note is null when none waits under the key.
+    PendingNote GetPendingNote(uint32_t key);
     void SetPendingPedal(uint32_t key, ECBase* pedal);
     plat::RefPtr<ECBase> GetPendingPedal(uint32_t key);
 
@@ -134,7 +149,9 @@ private:
     bool m_batchNotes = false;
     // The note commands of the file being read not applied yet.
     MCCommandList m_loadBatch{kLoadBatch};
-    std::unordered_map<uint32_t, plat::RefPtr<ECBase>> m_pendingNotes;
+    std::unordered_map<uint32_t, PendingNote> m_pendingNotes;
+    // Track number to the channel of its first channel message in the file being read.
+    std::unordered_map<int, int> m_fileChannels;
     std::unordered_map<uint32_t, plat::RefPtr<ECBase>> m_pendingPedals;
     uint16_t m_omniMask = 0xFFFF;
     uint16_t m_polyMask = 0xFFFF;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,44 @@ TEST_F(MidiScoreMgrTest, NoteDurationsFollowTheirNoteOffs)
         EXPECT_NE(note->GetAncestor(EventId::Measure, -1), nullptr);
     }
     EXPECT_EQ(Midi(3.0f, 1, Message(0x80, 61)), nullptr) << "a note off with no note on";
+}
+
+// Past 16,384 quarter notes a float of quarters steps by 1/512: an end given a tick of 2,500 to
+// the quarter after its start falls onto it. Such a note, ended by its note off or by the next
+// note on its key, lasts that one step; a note whose end is its start, however finely given,
+// lasts a tenth of a quarter.
+TEST_F(MidiScoreMgrTest, ANoteWhoseEndFallsOntoItsStartLastsTheStepThePieceHoldsThere)
+{
+    m_piece.AddBarsUpTo(16392.0f);
+    const double start = 16384.25;
+    const double later = start + 0.0004;
+    ASSERT_EQ(static_cast<float>(start), static_cast<float>(later));
+    const auto add = [&](double at, const FCMidi& message, bool exact) {
+        const MCTime time(static_cast<float>(at));
+        return Score().AddMidiEvent(time, MCVoiceTrack(0, 1), message, 0, MCTime::TimeNull(),
+                                    exact ? std::optional<double>(at) : std::nullopt);
+    };
+    struct Case {
+        const char* what;
+        bool exact;
+        double end;
+        bool byNoteOn;
+        float length;
+    };
+    const std::vector<Case> cases = {
+        {"a note off a tick later", true, later, false, 1.0f / 512},
+        {"the next note on its key a tick later", true, later, true, 1.0f / 512},
+        {"a note off at its own time", true, start, false, CMidiScoreMgr::kZeroLength},
+        {"a note off given only as a float", false, later, false, CMidiScoreMgr::kZeroLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::RefPtr<ECBase> note(add(start, Message(0x90, 60, 100), c.exact));
+        ASSERT_NE(note, nullptr);
+        plat::RefPtr<ECBase> next(add(c.end, c.byNoteOn ? Message(0x90, 60, 100) : Message(0x80, 60), c.exact));
+        EXPECT_EQ(Length(note.get()), c.length);
+        Score().ClearPendingEvents();
+    }
 }
 
 TEST_F(MidiScoreMgrTest, TheNoteOffEndsTheLatestNoteOnOfItsKeyChannelAndDevice)

@@ -457,8 +457,9 @@ void CSequence::OnFileInit()
         add->SetSynchronous(1);
         add->Apply(m_performance);
     }
-    // Each staff's channel from its first note (unless the piece was stored with its voice
-    // maps), and a program at the start.
+    // Each staff's channel from its first note, or without notes from the first channel message
+    // the file read gave it (unless the piece was stored with its voice maps), and a program at
+    // the start.
     const int staves = m_conductor->GetMaxTrackNumber(ECConductor::staffTrack);
     for (int number = 1; number <= staves; ++number) {
         auto* midiStaff = plat::dynamicDowncast<ECStaff>(m_conductor->GetTrack(ECConductor::staffTrack, number, 0));
@@ -473,6 +474,8 @@ void CSequence::OnFileInit()
             auto* note = find.GetEvent() ? plat::dynamicDowncast<DCsqNote>(find.GetEvent()->GetData(0, 0)) : nullptr;
             if (note)
                 channel = note->GetNoteOnData().GetStatusLSB();
+            else if (const int first = m_midiScoreMgr.GetFileChannel(number); first >= 0)
+                channel = static_cast<unsigned>(first);
             midiStaff->SetStaffEmpty(find.GetEvent() ? 0 : 1);
             for (int voice = 0; voice < DCsqTrack::voiceCount; ++voice)
                 data->GetVoiceMap(voice)->SetChannel(channel);
