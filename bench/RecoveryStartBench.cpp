@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ std::vector<uint8_t> LeftBehindCopy()
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
-    plat::Storage::replaceFile(path.string(), bytes);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Name(int n)
