@@ -123,8 +123,16 @@ TemporaryRecord TemporaryRecord::make()
         // Held, and still under its name: a cleaner of another process that came between the
         // making and the holding took it for one left behind.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EWOULDBLOCK) {
+                ::close(fd);
+                continue;
+            }
+            // A record its writer cannot hold would be taken for one left behind.
+            ::unlink(path.c_str());
             ::close(fd);
-            continue;
+            trace("no record of a temporary file in %s: %s", records.c_str(), std::strerror(error));
+            return record;
         }
         struct stat byName {}, held {};
         if (::lstat(path.c_str(), &byName) != 0 || ::fstat(fd, &held) != 0 || byName.st_dev != held.st_dev ||
