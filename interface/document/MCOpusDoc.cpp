@@ -449,10 +449,10 @@ void MCOpusDoc::CreateBackupFile(const std::string& path)
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string backup = plat::format("%s/~%s", folder.c_str(), name.c_str());
-    // The document's own backup is its to replace. A "~" file already there may hold work that
-    // was never saved, or be another's: it is written over only when it holds what the file
-    // holds.
-    const bool own = backup == m_backupPath;
+    // The document's own backup, while it is still the file the document holds, is its to
+    // replace. A "~" file already there may hold work that was never saved, or be another's: it
+    // is written over only when it holds what the file holds.
+    const bool own = backup == m_backupPath && HoldsBackup();
     if (!own && !MCRecovery::MakeWayForBackup(backup, path)) {
         DeleteBackupFile();
         return;
@@ -474,7 +474,7 @@ void MCOpusDoc::CreateBackupFile(const std::string& path)
         DeleteBackupFile();
         return;
     }
-    if (own) {
+    if (backup == m_backupPath) {
         // A copy of the file now, no longer what an auto-save wrote.
         MCRecovery::Forget(backup);
     } else if (!m_backupPath.empty() && !fs::equivalent(m_backupPath, backup, error)) {
