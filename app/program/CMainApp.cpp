@@ -341,8 +341,10 @@ bool CMainApp::InitInstance()
     };
     CMainFrame::SetHooks(hooks);
     // Saves that never ended (the program killed in the middle, a save to a new name among
-    // them) left temporaries beside the files opened lately and among the recovery copies;
-    // those that another running copy still writes stay.
+    // them) left temporaries wherever they wrote, each named by its record, and, from before
+    // there were records, beside the files opened lately and among the recovery copies; those
+    // that another running copy still writes stay.
+    plat::ReplacingFile::removeStaleRecorded();
     plat::ReplacingFile::removeStaleIn(MCRecovery::Folder());
     for (const std::string& path : m_recentFiles.Items())
         plat::ReplacingFile::removeStaleBeside(path);

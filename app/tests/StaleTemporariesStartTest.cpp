@@ -1,10 +1,12 @@
 // The whole program starting in a virtual display after saves that were killed in the middle:
-// what they left beside the files opened lately and among the recovery copies goes, what a
-// live writer holds and what only looks like it stays. Skipped where Xvfb is not installed.
+// what they left beside the files opened lately, among the recovery copies and in any other
+// folder goes, what a live writer holds and what only looks like it stays. Skipped where Xvfb
+// is not installed.
 
 #include "app/tests/InstalledProgramTest.h"
 #include "platform/core/Profile.h"
 #include "platform/core/ReplacingFile.h"
+#include "platform/core/TemporaryRecord.h"
 #include "platform/core/tests/support/FolderEntries.h"
 #include "platform/storage/Storage.h"
 
@@ -114,6 +116,33 @@ TEST_F(StaleTemporariesStartTest, TheStartRemovesWhatKilledSavesLeftAndNothingEl
     live.writeAt(13, "!", 1);
     live.commit();
     EXPECT_EQ(InstalledProgram::ReadFile(music / "piece.kvd"), "being written!");
+}
+
+// A Save As into a folder that holds no file opened lately, killed in the middle, left its
+// temporary where nothing points to: its record leads the start to it. A save under way there
+// in another process keeps its temporary and its record.
+TEST_F(StaleTemporariesStartTest, TheStartFindsWhatAKilledSaveLeftInAFolderOfNoRecentFile)
+{
+    const fs::path elsewhere = m_dir / "elsewhere" / "new pieces";
+    fs::create_directories(elsewhere);
+    KilledWhileSaving(elsewhere / "new piece.kvd");
+    const std::vector<std::string> records = folderEntries(plat::TemporaryRecord::folder());
+    ASSERT_EQ(folderEntries(elsewhere).size(), 1u) << "the killed save's temporary";
+    ASSERT_EQ(records.size(), 1u) << "and its record";
+    plat::ReplacingFile live((elsewhere / "other piece.kvd").string());
+    live.writeAt(0, "being written", 13);
+    std::vector<std::string> liveRecord = folderEntries(plat::TemporaryRecord::folder());
+    std::erase(liveRecord, records[0]);
+    ASSERT_EQ(liveRecord.size(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(OpenAndKill("first.kvd"));
+
+    EXPECT_EQ(folderEntries(elsewhere), (std::vector<std::string>{fs::path(live.temporaryPath()).filename().string()}))
+        << m_output;
+    EXPECT_EQ(folderEntries(plat::TemporaryRecord::folder()), liveRecord);
+    live.commit();
+    EXPECT_EQ(InstalledProgram::ReadFile(elsewhere / "other piece.kvd"), "being written");
+    EXPECT_TRUE(folderEntries(plat::TemporaryRecord::folder()).empty());
 }
 
 }  // namespace

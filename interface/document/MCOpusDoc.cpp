@@ -399,8 +399,9 @@ int MCOpusDoc::LoadOLE(const std::string& path)
 
 void MCOpusDoc::CreateRootStorage(const std::string& path)
 {
-    DeleteBackupFile();
-    if (!m_readingCopy)
+    if (m_readingCopy)
+        DeleteBackupFile();
+    else
         CreateBackupFile(path);
     if (m_rootStorage)
         return;
@@ -440,21 +441,26 @@ void MCOpusDoc::LoadFromStorage()
 
 void MCOpusDoc::CreateBackupFile(const std::string& path)
 {
-    if (LoadIntPreference(kSaveSection, "CreateBackup", 1) == 0 || path.empty())
+    if (LoadIntPreference(kSaveSection, "CreateBackup", 1) == 0 || path.empty()) {
+        DeleteBackupFile();
         return;
+    }
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string backup = plat::format("%s/~%s", folder.c_str(), name.c_str());
-    // A "~" file already there may hold work that was never saved, or be another's: it is
-    // written over only when it holds what the file holds.
-    if (!MCRecovery::MakeWayForBackup(backup, path))
+    // The document's own backup, while it is still the file the document holds, is its to
+    // replace. A "~" file already there may hold work that was never saved, or be another's: it
+    // is written over only when it holds what the file holds.
+    const bool own = backup == m_backupPath && HoldsBackup();
+    if (!own && !MCRecovery::MakeWayForBackup(backup, path)) {
+        DeleteBackupFile();
         return;
-    m_backupPath = backup;
-    // The copy replaces the "~" file only once it is whole: cut short, it leaves the backup
-    // that was there, or none.
+    }
+    // The backup the document had stays until the new one is whole: a copy cut short leaves
+    // the one or the other, never none and never part of one.
     try {
-        plat::ReplacingFile::copy(path, m_backupPath);
+        plat::ReplacingFile::copy(path, backup);
     } catch (const std::system_error& e) {
         plat::trace("no backup of %s: %s", path.c_str(), e.what());
         DeleteBackupFile();
@@ -462,11 +468,19 @@ void MCOpusDoc::CreateBackupFile(const std::string& path)
     }
     std::error_code error;
     namespace fs = std::filesystem;
-    fs::permissions(m_backupPath, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+    fs::permissions(backup, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
     if (error) {
+        fs::remove(backup, error);
         DeleteBackupFile();
         return;
     }
+    if (backup == m_backupPath) {
+        // A copy of the file now, no longer what an auto-save wrote.
+        MCRecovery::Forget(backup);
+    } else if (!m_backupPath.empty() && !fs::equivalent(m_backupPath, backup, error)) {
+        DeleteBackupFile();
+    }
+    m_backupPath = backup;
     m_backupHold = MCFileHold(m_backupPath);
 }
 

@@ -3,6 +3,7 @@
 #include "interface/document/DocumentStrings.h"
 #include "interface/document/MCCopyDescription.h"
 #include "interface/document/MCFileHold.h"
+#include "interface/document/MCFreshNames.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/document/MCOpusHeader.h"
 #include "interface/document/MCOpusTemplate.h"
@@ -15,12 +16,10 @@
 #include "platform/storage/Storage.h"
 #include "platform/storage/StorageError.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +27,8 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -35,15 +36,13 @@ namespace {
 
 constexpr const char* kSection = "Settings\\Recovery";
 constexpr const char* kValue = "Copies";
-// The longest part of a document's title a copy's name takes: with "~", a number and ".kvd"
-// the name stays far below the 255 bytes a file system allows.
-constexpr size_t kMaxStem = 120;
 
 // The index: one path a line. A line of an earlier form ("writer", path, title, file, parted by
 // tabs) gives its path.
 std::vector<std::string> parseIndex(const std::string& text)
 {
     std::vector<std::string> paths;
+    std::unordered_set<std::string> listed;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -51,8 +50,7 @@ std::vector<std::string> parseIndex(const std::string& text)
             const size_t first = line.find('\t');
             line = line.substr(first + 1, line.find('\t', first + 1) - first - 1);
         }
-        if (!line.empty() && line[0] == '/' &&
-            std::find(paths.begin(), paths.end(), line) == paths.end())
+        if (!line.empty() && line[0] == '/' && listed.insert(line).second)
             paths.push_back(line);
     }
     return paths;
@@ -92,61 +90,6 @@ bool updateIndex(const std::function<void(std::vector<std::string>&)>& change)
     if (!written)
         plat::trace("MCRecovery: the index of the recovery copies cannot be written");
     return written;
-}
-
-// Tabs and line ends would be awkward in a name; a slash would leave the folder.
-std::string cleanTitle(std::string title)
-{
-    for (char& c : title) {
-        if (c == '\t' || c == '\n' || c == '\r' || c == '/')
-            c = ' ';
-    }
-    return title.empty() ? std::string("Untitled") : title;
-}
-
-// At most max bytes of text, cut where no UTF-8 character is split.
-std::string bounded(std::string text, size_t max)
-{
-    if (text.size() <= max)
-        return text;
-    size_t cut = max;
-    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
-    return text;
-}
-
-// A new name in the folder, taken at once by an empty file so that no other instance takes
-// it too; nothing when it cannot be made, with the reason in why.
-std::optional<std::string> freshPath(const std::string& folder, const std::string& title, std::string& why)
-{
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        why = plat::format("The folder %s cannot be made: %s.", folder.c_str(), error.message().c_str());
-        return std::nullopt;
-    }
-    // The copy is a native document whatever its document's file: a title without that
-    // ending gets it. The description holds the whole title; the name takes its start.
-    std::string stem = cleanTitle(title);
-    if (plat::paths::matches(stem, "*.KVD"))
-        stem.resize(stem.size() - 4);
-    stem = bounded(std::move(stem), kMaxStem);
-    for (int n = 1; n < 10000; ++n) {
-        const std::string path = plat::paths::join(
-            folder, n == 1 ? "~" + stem + ".kvd" : plat::format("~%s (%d).kvd", stem.c_str(), n));
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST) {
-            why = plat::format("No copy can be made in the folder %s: %s.", folder.c_str(), std::strerror(errno));
-            return std::nullopt;
-        }
-    }
-    why = plat::format("The folder %s holds too many copies of %s.", folder.c_str(), stem.c_str());
-    return std::nullopt;
 }
 
 bool isRegularFile(const std::string& path)
@@ -215,12 +158,12 @@ bool holdsWhatItsFileHolds(const std::string& copy, const std::string& original)
     }
 }
 
-// Moves a copy to a new name in folder (copied, then removed, across file systems); the new
-// path, or nothing when it stays where it lies.
-std::optional<std::string> moveInto(const std::string& folder, const std::string& path, const std::string& title)
+// Moves a copy to a new name of names' folder (copied, then removed, across file systems); the
+// new path, or nothing when it stays where it lies.
+std::optional<std::string> moveInto(MCFreshNames& names, const std::string& path, const std::string& title)
 {
     std::string why;
-    const std::optional<std::string> moved = freshPath(folder, title, why);
+    const std::optional<std::string> moved = names.Take(title, why);
     if (!moved)
         return std::nullopt;
     std::error_code error;
@@ -253,6 +196,14 @@ void remember(const std::string& path)
     });
 }
 
+// Hashes a file's device and inode.
+struct FileKeyHash {
+    size_t operator()(const std::pair<dev_t, ino_t>& key) const
+    {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(key.first) * 0x9e3779b97f4a7c15ull ^ static_cast<uint64_t>(key.second));
+    }
+};
+
 // A copy found, held by this process while it decides.
 struct Found {
     MCRecovery::Copy copy;
@@ -276,11 +227,15 @@ std::vector<Found> leftBehind(const std::vector<std::string>& recentFiles, bool&
                 candidates.push_back(it->path().string());
         }
         std::vector<std::string> kept;
-        std::vector<std::string> seen;
+        // Each file once, whatever its names: a link, another spelling, the same path.
+        std::unordered_set<std::pair<dev_t, ino_t>, FileKeyHash> seenFiles;
+        std::unordered_set<std::string> seenPaths;
+        MCFreshNames names(folder);
         for (const std::string& path : candidates) {
-            if (std::any_of(seen.begin(), seen.end(), [&path](const std::string& s) { return sameFile(s, path); }))
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0 ? !seenFiles.emplace(st.st_dev, st.st_ino).second
+                                               : !seenPaths.insert(path).second)
                 continue;
-            seen.push_back(path);
             if (!isRegularFile(path))
                 continue;
             if (MCFileHold::IsHeld(path)) {
@@ -304,7 +259,7 @@ std::vector<Found> leftBehind(const std::vector<std::string>& recentFiles, bool&
             }
             Found copy{{path, description}, MCFileHold(path)};
             if (!inFolder(path, folder)) {
-                if (const std::optional<std::string> moved = moveInto(folder, path, description.title)) {
+                if (const std::optional<std::string> moved = moveInto(names, path, description.title)) {
                     copy.copy.path = *moved;
                     copy.hold = MCFileHold(*moved);
                 }
@@ -350,7 +305,7 @@ MCRecovery::Saved saveIntoFolder(MCOpusDoc& doc, std::string& why)
     const std::string former = doc.GetBackupPath();
     // What another instance saved over the former copy since is theirs, to keep.
     const bool formerOwn = doc.HoldsBackup() != 0;
-    const std::optional<std::string> path = freshPath(MCRecovery::Folder(), doc.GetTitle(), why);
+    const std::optional<std::string> path = MCFreshNames(MCRecovery::Folder()).Take(doc.GetTitle(), why);
     if (!path)
         return MCRecovery::Saved::failed;
     doc.SetBackupPath(*path);
@@ -450,7 +405,8 @@ bool MCRecovery::MakeWayForBackup(const std::string& backup, const std::string& 
         return true;
     // Work of an earlier run that was never saved: kept, and offered at the next start.
     std::string kept = backup;
-    const std::optional<std::string> moved = moveInto(Folder(), backup, description.title);
+    MCFreshNames names(Folder());
+    const std::optional<std::string> moved = moveInto(names, backup, description.title);
     if (moved)
         kept = *moved;
     const bool indexed = updateIndex([&kept, &backup](std::vector<std::string>& paths) {

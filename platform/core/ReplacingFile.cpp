@@ -122,8 +122,11 @@ ReplacingFile::ReplacingFile(const std::string& path)
     if (::stat(m_target.c_str(), &old) == 0)
         mode = old.st_mode & 07777;
     const std::string prefix = m_folder + "/" + namePrefix(nameOf(m_target));
+    // The record names each temporary before it is made, so that a start after a kill finds it.
+    m_record = TemporaryRecord::make();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string temporary = prefix + randomCharacters();
+        m_record.note(temporary);
         const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -187,6 +190,7 @@ std::optional<FileIdentity> ReplacingFile::commit()
     if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         throw failure(errno, "cannot replace " + m_target);
     m_replaced = true;
+    m_record = TemporaryRecord();
     const std::optional<FileIdentity> identity = FileIdentity::ofDescriptor(m_fd);
     ::close(std::exchange(m_fd, -1));
     // The rename reaches the disk with the folder.
@@ -255,6 +259,21 @@ void ReplacingFile::removeStaleBeside(const std::string& path)
     }
 }
 
+void ReplacingFile::removeStaleRecorded()
+{
+    TemporaryRecord::takeUnheld([](const std::string& path) {
+        // Whatever the record says, nothing but an unheld temporary goes.
+        const std::string name = nameOf(path);
+        if (path.empty() || path.front() != '/' || !isTemporaryName(name))
+            return;
+        const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        removeIfUnheld(folder, folderOf(path), name.c_str());
+        ::close(folder);
+    });
+}
+
 void ReplacingFile::removeUnheld(const std::string& folderPath, const std::function<bool(const std::string&)>& isTemporary)
 {
     const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -266,21 +285,25 @@ void ReplacingFile::removeUnheld(const std::string& folderPath, const std::funct
         return;
     }
     while (const dirent* entry = ::readdir(listing)) {
-        if (!isTemporary(entry->d_name))
-            continue;
-        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        // Only a regular file that nobody holds and that still has its name goes.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            namesFile(folder, entry->d_name, fd)) {
-            if (::unlinkat(folder, entry->d_name, 0) == 0)
-                trace("removed %s/%s, left by a save that did not end", folderPath.c_str(), entry->d_name);
-        }
-        ::close(fd);
+        if (isTemporary(entry->d_name))
+            removeIfUnheld(folder, folderPath, entry->d_name);
     }
     ::closedir(listing);
+}
+
+void ReplacingFile::removeIfUnheld(int folder, const std::string& folderPath, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    // Only a regular file that nobody holds and that still has its name goes.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        namesFile(folder, name, fd)) {
+        if (::unlinkat(folder, name, 0) == 0)
+            trace("removed %s/%s, left by a save that did not end", folderPath.c_str(), name);
+    }
+    ::close(fd);
 }
 
 std::optional<FileIdentity> ReplacingFile::copy(const std::string& source, const std::string& path)

@@ -3,6 +3,7 @@
 #include "platform/core/PlatCoreExport.h"
 
 #include "platform/core/FileIdentity.h"
+#include "platform/core/TemporaryRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,8 @@ namespace plat {
 // under an exclusive flock from its making until it has replaced the target. A temporary that
 // nobody holds was left by a writer that ended in the middle (killed, or the machine went
 // down): removeStale() removes those, and leaves alone the one another process is writing.
+// Each temporary is noted in a record in the user's settings folder before it is made (see
+// TemporaryRecord), so removeStaleRecorded() finds those left anywhere.
 //
 // Failures throw std::system_error with the system's error number.
 class PLATCORE_API ReplacingFile {
@@ -59,6 +62,9 @@ public:
     static void removeStaleIn(const std::string& folder);
     // The same in the folder of the file at the end of path's chain of links.
     static void removeStaleBeside(const std::string& path);
+    // Removes the temporaries that the records of writers which ended name, wherever they lie,
+    // when no writer holds them, and those records.
+    static void removeStaleRecorded();
     // Replaces the file at path with a copy of the file at source, with source's permissions:
     // the whole copy or, when the copy fails or is cut short, the file that was there.
     static std::optional<FileIdentity> copy(const std::string& source, const std::string& path);
@@ -67,10 +73,13 @@ private:
     // Removes the entries of the folder whose names isTemporary takes that are regular files
     // no writer holds.
     static void removeUnheld(const std::string& folder, const std::function<bool(const std::string& name)>& isTemporary);
+    // Removes the entry name of the folder when it is a regular file no writer holds.
+    static void removeIfUnheld(int folder, const std::string& folderPath, const char* name);
 
     std::string m_target;
     std::string m_folder;
     std::string m_temporary;
+    TemporaryRecord m_record;
     int m_fd = -1;
     bool m_replaced = false;
 };

@@ -1,8 +1,10 @@
 // What a writer that never ended leaves in a folder, and a copy cut short by the system.
 
 #include "platform/core/ReplacingFile.h"
+#include "platform/core/TemporaryRecord.h"
 #include "platform/core/tests/support/FolderTest.h"
 #include "platform/core/tests/support/KilledWhileWriting.h"
+#include "platform/core/tests/support/ScopedProfileFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 using plat::ReplacingFile;
 
-class ReplacingFileFolderTest : public FolderTest {};
+class ReplacingFileFolderTest : public FolderTest {
+protected:
+    // The records of temporaries, in the settings folder.
+    std::vector<std::string> records() const { return folderEntries(plat::TemporaryRecord::folder()); }
+
+    ScopedProfileFolder m_settings;
+};
 
 // In a folder, only the temporaries of any file that no writer holds go: one made for a file
 // that was never made among them; the names that only look like a temporary's stay.
@@ -111,6 +119,63 @@ TEST_F(ReplacingFileFolderTest, ACopyCutShortLeavesTheOldFileOrNone)
     }
     // The copies made anew removed what the killed ones left.
     EXPECT_EQ(entries(), (std::vector<std::string>{"song.kvd", "~old.kvd", "~song.kvd"}));
+}
+
+// A writer killed in the middle, in a folder nothing else points to, is found by its record: its
+// temporary goes and so does the record. A live writer's temporary and record stay, and a
+// record naming anything but a temporary removes nothing; what is no record stays.
+TEST_F(ReplacingFileFolderTest, ARecordFindsWhatAKilledWriterLeftWhereverItWrote)
+{
+    const fs::path music = m_dir / "music";
+    fs::create_directory(music);
+    const std::string path = (music / "new piece.kvd").string();
+    const std::string block(8192, 'x');
+    killedWhileWriting(
+        [&] {
+            ReplacingFile file(path);
+            file.writeAt(0, block.data(), block.size());
+        },
+        4096);
+    const std::vector<std::string> left = folderEntries(music);
+    ASSERT_EQ(left.size(), 1u) << "the killed writer's temporary";
+    ASSERT_EQ(records().size(), 1u) << "and its record";
+
+    const std::vector<std::string> killedRecord = records();
+    ReplacingFile live((music / "live.kvd").string());
+    live.writeAt(0, "being written", 13);
+    std::vector<std::string> liveRecord = records();
+    std::erase(liveRecord, killedRecord[0]);
+    ASSERT_EQ(liveRecord.size(), 1u);
+    // Records of no temporary: a user's file, a path without its folder, a temporary's name
+    // that a writer holds; and a file that is no record.
+    std::ofstream(music / "user.kvd") << "the user's";
+    const std::string user = fs::path(ReplacingFile::temporaryPrefix(path)).filename().string() + "User01";
+    std::ofstream(music / user) << "the user's, under a temporary's name";
+    const int held = ::open((music / user).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const fs::path recordFolder = plat::TemporaryRecord::folder();
+    std::ofstream(recordFolder / "record-000000000001") << (music / "user.kvd").string() << "\n";
+    std::ofstream(recordFolder / "record-000000000002") << "music/" << user << "\n";
+    std::ofstream(recordFolder / "record-000000000003") << (music / user).string() << "\n";
+    std::ofstream(recordFolder / "notes.txt") << (music / "user.kvd").string() << "\n";
+
+    ReplacingFile::removeStaleRecorded();
+    std::vector<std::string> kept = {fs::path(live.temporaryPath()).filename().string(), user, "user.kvd"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folderEntries(music), kept);
+    EXPECT_EQ(readText(music / "user.kvd"), "the user's");
+    EXPECT_EQ(records(), (std::vector<std::string>{"notes.txt", liveRecord[0]})) << "the live writer's, and no record";
+    ::close(held);
+
+    live.commit();
+    EXPECT_EQ(readText(music / "live.kvd"), "being written");
+    EXPECT_EQ(records(), (std::vector<std::string>{"notes.txt"}));
+    {
+        // One that goes without replacing anything takes its record with it.
+        ReplacingFile unfinished(path);
+        EXPECT_EQ(records().size(), 2u);
+    }
+    EXPECT_EQ(records(), (std::vector<std::string>{"notes.txt"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/FileIdentity.h"
 #include "platform/core/ReplacingFile.h"
+#include "platform/core/tests/support/ScopedProfileFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ protected:
     }
 
     fs::path m_dir;
+    ScopedProfileFolder m_settings;
 };
 
 // A child process that writes next over path and is killed by the system once written bytes
