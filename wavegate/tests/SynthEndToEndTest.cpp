@@ -267,6 +267,12 @@ TEST_F(SynthEndToEndTest, AScalePlayedThroughWavegateSoundsAtEveryNoteOnAndIsSil
     EXPECT_EQ(wg.GetTimingDevice(), wg.GetDevice(CWavegate::WG_MIDI, CWavegate::WG_OUT, 0));
     Step(200 + noteOns.back() + kLength + kDying + 500);   // the script starts 200 ms into playing
     ASSERT_FALSE(HasFatalFailure());
+    {
+        // While the devices close the clock runs on without waiting for the manager, whose
+        // last blocks may then come late.
+        std::lock_guard lock(g_notifyMutex);
+        EXPECT_TRUE(g_notifications.empty()) << "no device failed and no block came late: " << (g_notifications.empty() ? 0u : g_notifications.front());
+    }
     // A stopped synthesizer hands its blocks back as it renders on: the clock moves while
     // the devices close.
     m_playing = false;
@@ -304,7 +310,4 @@ TEST_F(SynthEndToEndTest, AScalePlayedThroughWavegateSoundsAtEveryNoteOnAndIsSil
     for (size_t i = 0; i + 1 < noteOns.size(); ++i)
         EXPECT_LT(loudest(zero + noteOns[i] + kLength + kDying, zero + noteOns[i + 1] - 5), 1e-3) << "after note " << i;
     EXPECT_LT(loudest(zero + noteOns.back() + kLength + kDying, rms.size()), 1e-3);
-
-    std::lock_guard lock(g_notifyMutex);
-    EXPECT_TRUE(g_notifications.empty()) << "no device failed and no block came late";
 }

@@ -102,6 +102,11 @@ uint64_t AudioEngine::frameAt(uint32_t ms) const
     return m_pacer.frameAt(ms) + m_lead;
 }
 
+uint64_t AudioEngine::frameAtNs(int64_t ns) const
+{
+    return m_pacer.frameAtNs(ns) + m_lead;
+}
+
 void AudioEngine::startLocked()
 {
     m_rendered.store(0);

@@ -73,6 +73,8 @@ public:
     // The frame being rendered when the media clock shows ms: where something started at ms
     // goes, to be heard together with what the sample clock placed there.
     uint64_t frameAt(uint32_t ms) const;
+    // frameAt() for the clock's nanosecond reading ns, to the frame.
+    uint64_t frameAtNs(int64_t ns) const;
     const Clock& clock() const { return m_timers.clock(); }
     std::string sinkName() const { return m_sink->name(); }
     bool isRunning() const;

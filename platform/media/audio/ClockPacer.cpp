@@ -45,6 +45,16 @@ uint64_t ClockPacer::frameAt(uint32_t ms) const
     return since <= 0 ? 0 : static_cast<uint64_t>(since) * m_rate.load(std::memory_order_acquire) / 1000;
 }
 
+uint64_t ClockPacer::frameAtNs(int64_t ns) const
+{
+    const MediaTime at = MediaTime::fromNs(ns);
+    const int32_t sinceMs = static_cast<int32_t>(at.ms() - m_origin.load(std::memory_order_acquire));
+    if (sinceMs < 0)
+        return 0;
+    const int64_t sinceNs = int64_t{sinceMs} * 1'000'000 + ns % 1'000'000;
+    return static_cast<uint64_t>(sinceNs) * m_rate.load(std::memory_order_acquire) / 1'000'000'000;
+}
+
 uint32_t ClockPacer::deadlineOf(uint64_t frame) const
 {
     // Rounded up: a frame never goes out before its time.

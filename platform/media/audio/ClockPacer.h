@@ -35,6 +35,9 @@ public:
     uint32_t originMs() const;
     // The frame whose time the clock shows at ms (0 for a time before the start). Takes no lock.
     uint64_t frameAt(uint32_t ms) const;
+    // The frame whose time the clock shows at its nanosecond reading ns: frameAt() to the
+    // frame, not to the millisecond.
+    uint64_t frameAtNs(int64_t ns) const;
     const Clock& clock() const { return m_timers.clock(); }
 
 private:

@@ -43,6 +43,8 @@ int SynthMidiOutPort::open(Events* events)
     m_origin = 0;
     m_pausedAt = 0;
     m_timelineEndMs = 0;
+    m_anchored = false;
+    m_underrun = false;
     m_silentFrames = 0;
     m_left.assign(m_engine.maxPassFrames(), 0.0f);
     m_right.assign(m_engine.maxPassFrames(), 0.0f);
@@ -141,7 +143,7 @@ int SynthMidiOutPort::queue(const StreamBlock& streamBlock)
         return kErrorNoMemory;
     }
     Block* raw = block.release();
-    const int error = push({Command::Kind::queue, 0, raw, nullptr});
+    const int error = push({Command::Kind::queue, 0, raw, nullptr, 0});
     if (error) {
         m_outstanding.fetch_sub(1);
         delete raw;
@@ -151,30 +153,30 @@ int SynthMidiOutPort::queue(const StreamBlock& streamBlock)
 
 int SynthMidiOutPort::restart()
 {
-    return push({Command::Kind::restart, m_engine.clock().nowMs(), nullptr, nullptr});
+    return push({Command::Kind::restart, m_engine.clock().nowMs(), nullptr, nullptr, 0});
 }
 
 int SynthMidiOutPort::restartAt(MediaTime at)
 {
     const MediaTime now = m_engine.clock().now();
-    return push({Command::Kind::restart, (at > now ? now : at).ms(), nullptr, nullptr});
+    return push({Command::Kind::restart, (at > now ? now : at).ms(), nullptr, nullptr, 0});
 }
 
 int SynthMidiOutPort::pause()
 {
-    return push({Command::Kind::pause, 0, nullptr, nullptr});
+    return push({Command::Kind::pause, 0, nullptr, nullptr, 0});
 }
 
 int SynthMidiOutPort::stop()
 {
-    return push({Command::Kind::stop, 0, nullptr, nullptr});
+    return push({Command::Kind::stop, 0, nullptr, nullptr, 0});
 }
 
 int SynthMidiOutPort::shortMsg(uint32_t packed)
 {
     if (StreamScheduler::shortMessageLength(static_cast<uint8_t>(packed)) == 0)
         return kErrorInvalidParam;
-    return push({Command::Kind::shortMsg, packed, nullptr, nullptr});
+    return push({Command::Kind::shortMsg, packed, nullptr, nullptr, m_engine.clock().nowNs()});
 }
 
 int SynthMidiOutPort::longMsg(std::span<const uint8_t> bytes)
@@ -182,7 +184,7 @@ int SynthMidiOutPort::longMsg(std::span<const uint8_t> bytes)
     if (bytes.size() < 2 || bytes.front() != 0xF0 || bytes.back() != 0xF7)
         return kErrorInvalidParam;
     auto* copy = new std::vector<uint8_t>(bytes.begin(), bytes.end());
-    const int error = push({Command::Kind::longMsg, 0, nullptr, copy});
+    const int error = push({Command::Kind::longMsg, 0, nullptr, copy, m_engine.clock().nowNs()});
     if (error)
         delete copy;
     return error;
@@ -209,15 +211,24 @@ int64_t SynthMidiOutPort::endFrame(const Block& block) const
     return m_origin + static_cast<int64_t>(msToFrames(block.startMs + block.durationMs, m_engine.sampleRate()));
 }
 
-int64_t SynthMidiOutPort::applyWait(const Block& block, const Event& event, int64_t now) const
+int64_t SynthMidiOutPort::applyWait(int64_t frame, int64_t now) const
 {
     // FluidSynth applies an event at its next block boundary: the event is given to it when
     // that boundary is the one nearest the event's frame.
     const auto rendered = static_cast<int64_t>(m_synth.renderedFrames());
-    const int64_t at = rendered + eventFrame(block, event) - now;
+    const int64_t at = rendered + frame - now;
     constexpr int64_t kBlock = FluidSynthInstance::kBlockFrames;
     const int64_t boundary = (at + kBlock / 2) / kBlock * kBlock;
     return std::min(at, boundary) - rendered;
+}
+
+int64_t SynthMidiOutPort::commandWait(const Command& command, int64_t now) const
+{
+    // A message sounds where the engine's sample clock stood when it was sent; the rest of
+    // the commands, and whatever was sent after a message, wait their turn behind it.
+    if (command.kind != Command::Kind::shortMsg && command.kind != Command::Kind::longMsg)
+        return 0;
+    return applyWait(static_cast<int64_t>(m_engine.frameAtNs(command.sentNs)), now);
 }
 
 uint64_t SynthMidiOutPort::streamMsAt(uint64_t frame) const
@@ -307,8 +318,23 @@ bool SynthMidiOutPort::takeCommand(const Command& command, uint64_t frame)
         if (m_activeCount == kActiveBlocks)
             return false;
         Block* block = command.block;
-        // A block that comes late starts now: the stream never plays into the past.
-        block->startMs = std::max(m_timelineEndMs, streamMsAt(frame));
+        const uint64_t streamNow = streamMsAt(frame);
+        if (!m_anchored) {
+            // The first block places the time line where the stream stands.
+            block->startMs = streamNow;
+            m_anchored = true;
+        } else {
+            // A block that comes late keeps its place, so the stream stays on the time line
+            // its client keeps: what is past plays at once, the rest at its time.
+            block->startMs = m_timelineEndMs;
+            const bool late = block->startMs < streamNow;
+            if (late && !m_underrun) {
+                if (!m_notices.hasRoom(1))
+                    return false;
+                notify({Notice::Kind::underrun, block->user, static_cast<size_t>(streamNow - block->startMs), nullptr, nullptr});
+            }
+            m_underrun = late;
+        }
         block->next = 0;
         m_timelineEndMs = block->startMs + block->durationMs;
         m_active[(m_activeHead + m_activeCount++) % kActiveBlocks] = block;
@@ -336,6 +362,8 @@ bool SynthMidiOutPort::takeCommand(const Command& command, uint64_t frame)
         m_running = false;
         m_pausedAt = 0;
         m_timelineEndMs = 0;
+        m_anchored = false;
+        m_underrun = false;
         silence();
         return true;
     case Command::Kind::shortMsg:
@@ -355,11 +383,25 @@ void SynthMidiOutPort::render(float* left, float* right, uint32_t frames, uint64
 {
     FluidSynthInstance::markAudioThread();
     bool noticed = false;
-    Command command{};
-    while (m_commands.peek(command) && takeCommand(command, firstFrame)) {
-        m_commands.pop(command);
-        noticed = noticed || command.kind == Command::Kind::stop || command.kind == Command::Kind::longMsg;
-    }
+    // Commands are taken in order, each when it is due within the pass; one that cannot be
+    // taken (no room for its notice) holds the rest until the next pass.
+    bool commandsHeld = false;
+    const auto takeDueCommands = [&](int64_t now) -> int64_t {
+        Command command{};
+        while (!commandsHeld && m_commands.peek(command)) {
+            if (const int64_t wait = commandWait(command, now); wait > 0)
+                return wait;
+            if (!takeCommand(command, static_cast<uint64_t>(now))) {
+                commandsHeld = true;
+                break;
+            }
+            m_commands.pop(command);
+            noticed = noticed || command.kind == Command::Kind::stop || command.kind == Command::Kind::longMsg
+                   || (command.kind == Command::Kind::queue && m_underrun);
+        }
+        return frames;
+    };
+    takeDueCommands(static_cast<int64_t>(firstFrame));
 
     // A sleeping synthesizer wakes a block before its next event.
     if (m_silentFrames > 0 && m_running && m_activeCount > 0) {
@@ -374,13 +416,14 @@ void SynthMidiOutPort::render(float* left, float* right, uint32_t frames, uint64
     uint32_t pos = 0;
     bool held = false;  // the notice queue is full: what needs a notice waits for the next block
     while (pos < frames) {
-        uint32_t until = frames;
         const int64_t now = static_cast<int64_t>(firstFrame + pos);
+        const int64_t commandDue = takeDueCommands(now);
+        auto until = static_cast<uint32_t>(std::min<int64_t>(frames, pos + commandDue));
         if (m_running && m_activeCount > 0 && !held) {
             Block& block = *m_active[m_activeHead % kActiveBlocks];
             if (block.next < block.events.size()) {
                 const Event& event = block.events[block.next];
-                const int64_t wait = applyWait(block, event, now);
+                const int64_t wait = applyWait(eventFrame(block, event), now);
                 if (wait <= 0) {
                     if (!m_notices.hasRoom(1)) {
                         held = true;
@@ -397,7 +440,7 @@ void SynthMidiOutPort::render(float* left, float* right, uint32_t frames, uint64
                     ++block.next;
                     continue;
                 }
-                until = static_cast<uint32_t>(std::min<int64_t>(frames, pos + wait));
+                until = static_cast<uint32_t>(std::min<int64_t>(until, pos + wait));
             } else {
                 int64_t wait = endFrame(block) - now;
                 // The next block's first event may be due on a synthesizer block boundary
@@ -405,7 +448,7 @@ void SynthMidiOutPort::render(float* left, float* right, uint32_t frames, uint64
                 if (wait > 0 && m_activeCount > 1) {
                     const Block& following = *m_active[(m_activeHead + 1) % kActiveBlocks];
                     if (!following.events.empty())
-                        wait = std::min(wait, applyWait(following, following.events.front(), now));
+                        wait = std::min(wait, applyWait(eventFrame(following, following.events.front()), now));
                 }
                 if (wait <= 0) {
                     if (!notify({Notice::Kind::done, block.user, 0, &block, nullptr})) {
@@ -417,7 +460,7 @@ void SynthMidiOutPort::render(float* left, float* right, uint32_t frames, uint64
                     --m_activeCount;
                     continue;
                 }
-                until = static_cast<uint32_t>(std::min<int64_t>(frames, pos + wait));
+                until = static_cast<uint32_t>(std::min<int64_t>(until, pos + wait));
             }
         }
         if (m_silentFrames >= m_engine.sampleRate()) {
@@ -469,6 +512,10 @@ void SynthMidiOutPort::deliver(const Notice& notice)
     case Notice::Kind::release:
         delete notice.block;
         delete notice.bytes;
+        break;
+    case Notice::Kind::underrun:
+        if (m_events)
+            m_events->underrun(notice.user, static_cast<uint32_t>(std::min<size_t>(notice.wordOffset, UINT32_MAX)));
         break;
     }
 }

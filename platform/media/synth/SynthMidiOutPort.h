@@ -22,7 +22,9 @@ class FluidSynthInstance;
 // (it applies events between blocks of 64 frames: an event lands on the block boundary
 // nearest its frame). Stream time 0 is the frame the engine renders when the media clock
 // shows the time restart() was called (or the time restartAt() names), so the stream keeps to the
-// media clock.
+// media clock. A block that comes late keeps its place on that time line, as on every port.
+// A message sent by shortMsg() or longMsg() sounds at the frame of the moment it was sent,
+// not at the start of the engine's next pass, so what is played "now" keeps its rhythm.
 //
 // Every operation only queues a command for the audio thread (no lock is shared with it and
 // the synthesizer is never called from another thread); done() and marker() come on a
@@ -71,11 +73,12 @@ private:
         uint32_t value;                 // the message, or the clock time of a restart
         Block* block;                   // queue
         std::vector<uint8_t>* bytes;    // longMsg
+        int64_t sentNs;                 // shortMsg, longMsg: the clock when it was sent
     };
     struct Notice {
-        enum class Kind : uint8_t { done, marker, release } kind;
+        enum class Kind : uint8_t { done, marker, release, underrun } kind;
         uintptr_t user;
-        size_t wordOffset;              // marker
+        size_t wordOffset;              // marker; ms late for underrun
         Block* block;                   // freed after done, or by release
         std::vector<uint8_t>* bytes;    // freed by release
     };
@@ -93,8 +96,11 @@ private:
     bool notify(const Notice& notice);
     int64_t eventFrame(const Block& block, const Event& event) const;
     int64_t endFrame(const Block& block) const;
-    // Frames to render before the event goes to the synthesizer; 0 or less: now.
-    int64_t applyWait(const Block& block, const Event& event, int64_t now) const;
+    // Frames to render before what belongs at engine frame `frame` goes to the synthesizer;
+    // 0 or less: now.
+    int64_t applyWait(int64_t frame, int64_t now) const;
+    // Frames to render before the command at the head of the queue is due; 0 or less: now.
+    int64_t commandWait(const Command& command, int64_t now) const;
     uint64_t streamMsAt(uint64_t frame) const;
     void runCallbacks();
     void deliver(const Notice& notice);
@@ -120,6 +126,8 @@ private:
     int64_t m_origin = 0;         // engine frame of stream time 0 while running
     uint64_t m_pausedAt = 0;      // stream frames while not running
     uint64_t m_timelineEndMs = 0;
+    bool m_anchored = false;      // a block has placed the time line since open or stop
+    bool m_underrun = false;      // the last block came after its place on the time line
     // Frames of silence without a voice, up to a second's worth: then the synthesizer sleeps.
     uint64_t m_silentFrames = 0;
     std::vector<float> m_left;

@@ -6,6 +6,7 @@
 #include "platform/media/MidiOutPort.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -75,6 +76,12 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_done.size() >= count; });
+    }
+    // False when the blocks have not come back after a wait far longer than they need.
+    bool waitForDone(size_t count, std::chrono::seconds patience)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, patience, [&] { return m_done.size() >= count; });
     }
     std::vector<uintptr_t> done() const
     {
