@@ -10,7 +10,7 @@ namespace AppStrings {
 namespace {
 
 constexpr plat::Resources::Entry kStrings[] = {
-    {exceptionReport, "Quavix has generated an exception and will be closed.  Please contact Ombrelune technical "
+    {exceptionReport, "Quavix has generated an exception.  Please contact Ombrelune technical "
                       "support and send them the report file:\n%s"},
     {urlFileMissing, "A file is missing which contains required URL addresses.  Please contact Ombrelune technical "
                      "support to replace this file."},

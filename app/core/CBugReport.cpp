@@ -226,19 +226,22 @@ const char* faultText(int signal, int code)
     }
 }
 
-void writeReport(const char* cause, int signal, int code, const siginfo_t* info, const ucontext_t* context)
+// Whether the report was written. A report of a run that goes on names no run: the start after
+// it tells of a run that ended.
+bool writeReport(const char* cause, int signal, int code, const siginfo_t* info, const ucontext_t* context,
+                 bool runEnds = true)
 {
     // The report holds the program's memory and the names of the user's documents: the user's
     // alone.
     g_fd = ::open(g_path, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0600);
     if (g_fd < 0)
-        return;
+        return false;
     Line().text("\n\n====================================================================\n"
                 "Ombrelune Bug Report\nQuavix (ver 6.06)\n");
     Line().text("Exception code: ").hex(static_cast<uint32_t>(signal << 16 | (code & 0xFFFF)), 8).text(" ").text(cause).text("\n");
     if (g_activity[0])
         Line().text("While ").text(g_activity).text("\n");
-    if (g_run[0])
+    if (g_run[0] && runEnds)
         Line().text("Run: ").text(g_run).text("\n");
     uintptr_t ip = 0;
     uintptr_t sp = 0;
@@ -354,8 +357,9 @@ void writeReport(const char* cause, int signal, int code, const siginfo_t* info,
     }
     if (g_documents[0])
         Line().text("Open documents:\n").text(g_documents);
-    ::close(g_fd);
+    const bool closed = ::close(g_fd) == 0;
     g_fd = -1;
+    return closed;
 }
 
 void onSignal(int signal, siginfo_t* info, void* context)
@@ -439,6 +443,18 @@ bool CBugReport::ReportsRun(const std::string& path, const std::string& run)
     if (!in.seekg(start) || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
         return false;
     return text.find("\nRun: " + run + "\n") != std::string::npos;
+}
+
+bool CBugReport::WriteExceptionReport(const std::string& what)
+{
+    // A fault meanwhile on another thread goes unreported rather than into this report's file
+    // descriptor.
+    if (g_path[0] == 0 || g_reporting.exchange(1) != 0)
+        return false;
+    const std::string cause = "C++ exception, handled, the program went on: " + what;
+    const bool written = writeReport(cause.c_str(), 0, 0, nullptr, nullptr, false);
+    g_reporting = 0;
+    return written;
 }
 
 std::string CBugReport::ReportPath()

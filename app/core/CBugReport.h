@@ -21,6 +21,10 @@ public:
     static void Install(const std::string& path = {});
     // Puts the previous handlers back.
     static void Uninstall();
+    // Appends a report of an exception the program caught and went on after (what: its text)
+    // to the report file, from the program's own thread, not a signal handler; whether it was
+    // written. It names no run, as the run goes on.
+    static bool WriteExceptionReport(const std::string& what);
     // Where the report goes.
     static std::string ReportPath();
     // "BugReport" in the user's settings folder ("<config>/Tarnwick/BugReport").

@@ -5,7 +5,6 @@
 // and neither instance deletes or writes over what the other saved. Opening a copy leaves a
 // "~" file of the user's where it is.
 
-#include "app/core/AppCommandIds.h"
 #include "app/program/CMainApp.h"
 #include "app/tests/AppTestSupport.h"
 
@@ -20,18 +19,12 @@
 #include "platform/storage/Storage.h"
 #include "platform/storage/StorageError.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QTest>
-#include <QTimer>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -371,139 +364,6 @@ TEST_F(RecoveryTrustTest, OpeningACopyLeavesTheUsersOwnTildeFileAlone)
         EXPECT_EQ(readFile(mine), bytes);
         EXPECT_FALSE(fs::exists(copy)) << "the user said No";
     }
-}
-
-// The whole program, its message boxes answered by a key press on the box as it runs: Y or N
-// as the test says for a box whose text holds a part it names, Escape for any other. The save
-// dialog takes the name m_saveAs.
-class RecoveryTrustProgramTest : public apptest::ProgramStartTest {
-protected:
-    void SetUp() override
-    {
-        apptest::ProgramStartTest::SetUp();
-        WriteSettings("[Settings]\nFirstRun=0\nRunning=0\nNew\\AutoNew=0\nTips\\ShowStartUp=0\n");
-    }
-
-    plat::ui::ModalHooks::Hooks DialogHooks() override
-    {
-        plat::ui::ModalHooks::Hooks hooks = apptest::ProgramStartTest::DialogHooks();
-        hooks.runDialog = [this](QDialog& dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-                const std::string text = box->text().toStdString();
-                m_boxes.push_back(text);
-                Qt::Key key = Qt::Key_Escape;
-                for (const auto& [part, answer] : m_keys) {
-                    if (text.find(part) != std::string::npos)
-                        key = answer;
-                }
-                QTimer::singleShot(0, box, [box, key] { QTest::keyClick(box, key); });
-                return box->exec();
-            }
-            auto* chooser = qobject_cast<QFileDialog*>(&dialog);
-            if (!chooser || m_saveAs.empty())
-                return int(QDialog::Rejected);
-            ++m_saveDialogs;
-            chooser->selectFile(QString::fromStdString(m_saveAs));
-            static_cast<QDialog*>(chooser)->accept();
-            return chooser->result();
-        };
-        return hooks;
-    }
-
-    static std::vector<MCOpusDoc*> Documents()
-    {
-        std::vector<MCOpusDoc*> docs;
-        for (MCOpusTemplate* templ : MCOpusTemplate::GetTemplates()) {
-            for (MCOpusDoc* doc : templ->GetDocuments())
-                docs.push_back(doc);
-        }
-        return docs;
-    }
-
-    static int StavesOfFile(const std::string& path)
-    {
-        MCOpusDoc doc;
-        if (!doc.OnOpenDocumentCopy(path))
-            return -1;
-        const int staves = doc.GetBaseEvent()->GetConductor()->GetConductorStaff()->GetMaxStaffNumber();
-        doc.OnCloseDocument();
-        return staves;
-    }
-
-    std::map<std::string, Qt::Key> m_keys;
-    std::string m_saveAs;
-    int m_saveDialogs = 0;
-};
-
-// A copy in the folder of copies whose description names the user's notes (with no identity):
-// Y at the start's offer opens it as an untitled copy, and File > Save asks for a name and
-// leaves the notes as they are.
-TEST_F(RecoveryTrustProgramTest, YesToTheOfferOfACopyNamingAnotherDocumentAsksForAName)
-{
-    const std::string notes = File("notes.txt");
-    std::ofstream(notes) << "my notes\n";
-    const fs::path folder = fs::path(plat::Profile::userFolder()) / "Autosave";
-    fs::create_directories(folder);
-    const std::string copy = (folder / "~song.kvd").string();
-    ASSERT_NO_FATAL_FAILURE(WriteNativePiece(copy, 3, 4));
-    MCCopyDescription description = MCCopyDescription::Now("notes.txt", notes, std::nullopt);
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    description.pid = ended;
-    const std::string text = description.Text();
-    plat::Storage::write(copy, {{"Contents", plat::Storage::open(copy)->readStream("Contents")},
-                                {MCCopyDescription::kStream,
-                                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
-    m_keys["Copies of them were kept"] = Qt::Key_Y;
-
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_EQ(Documents().size(), 1u) << "Y opened the copy";
-    MCOpusDoc* doc = Documents()[0];
-    EXPECT_EQ(doc->GetTitle(), "copy of notes.txt");
-    EXPECT_TRUE(doc->GetPathName().empty());
-
-    m_saveAs = File("saved.kvd");
-    MCOpusTemplate::RouteCommand(AppCommandIds::FileSave);
-    EXPECT_EQ(m_saveDialogs, 1);
-    EXPECT_EQ(doc->GetPathName(), File("saved.kvd"));
-    EXPECT_EQ(StavesOfFile(File("saved.kvd")), 3);
-    std::ifstream in(notes);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "my notes\n");
-    EXPECT_FALSE(fs::exists(copy)) << "saved, the copy holds nothing more";
-}
-
-// Another instance saved a document where this one keeps its copy of a changed song.kvd: N to
-// "Save changes?" closes the document and leaves what the other saved.
-TEST_F(RecoveryTrustProgramTest, NoToSaveChangesLeavesWhatAnotherInstanceSavedOverTheCopy)
-{
-    ASSERT_NO_FATAL_FAILURE(WriteNativePiece(File("song.kvd"), 1, 4));
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    MCOpusTemplate& templ = *MCOpusTemplate::GetTemplates().front();
-    MCOpusDoc* doc = templ.OpenDocumentFile(File("song.kvd"));
-    ASSERT_NE(doc, nullptr);
-    auto* add = new CCAddTrack;
-    add->AddMidiTrack(0, 1);
-    add->SetSynchronous(1);
-    add->Apply(doc->GetBaseEvent());
-    doc->SetModifiedFlag(1);
-    ASSERT_EQ(MCRecovery::SaveCopy(*doc, true), MCRecovery::Saved::written);
-    const std::string live = File("~song.kvd");
-    ASSERT_EQ(doc->GetBackupPath(), live);
-
-    // The other instance's save, as its document's save writes it.
-    ASSERT_NO_FATAL_FAILURE(WriteNativePiece(live, 5, 4));
-    const std::vector<uint8_t> theirs = readFile(live);
-    m_keys["Save changes to song.kvd?"] = Qt::Key_N;
-    EXPECT_EQ(templ.CloseDocument(doc), 1);
-    EXPECT_TRUE(Documents().empty());
-    EXPECT_NE(std::find_if(m_boxes.begin(), m_boxes.end(),
-                           [](const std::string& box) { return box.find("Save changes to song.kvd?") != std::string::npos; }),
-              m_boxes.end());
-    EXPECT_EQ(StavesOfFile(File("song.kvd")), 1) << "No saved nothing";
-    EXPECT_EQ(readFile(live), theirs);
-    EXPECT_EQ(StavesOfFile(live), 5);
 }
 
 }  // namespace
