@@ -1,7 +1,8 @@
 // The scan of recovery copies that every start makes before its window shows, over many copies
-// that programs which ended left behind, all of one title (each untitled document is
-// "Untitled1" in its own run): copies in the recovery folder, and copies elsewhere that only
-// the index names, which the scan moves into the folder under new names.
+// that programs which ended left behind, all of one title: copies in the recovery folder (each
+// untitled document is "Untitled1" in its own run), and the "~" copies beside documents of one
+// name in many folders, whose files are gone, that only the index names and the scan moves
+// into the folder under new names.
 
 #include "bench/BenchProfile.h"
 #include "interface/document/MCCopyDescription.h"
@@ -24,16 +25,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy as auto-save writes it for an untitled document, by a process that has ended.
-std::vector<uint8_t> LeftBehindCopy()
+// The id of a process that has ended.
+pid_t EndedProcess()
 {
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(0);
     int status = 0;
     ::waitpid(child, &status, 0);
-    MCCopyDescription description = MCCopyDescription::Now("Untitled1", "", std::nullopt);
-    description.pid = child;
+    return child;
+}
+
+// A copy as auto-save writes it of the document original (untitled when empty), by a process
+// that has ended.
+std::vector<uint8_t> LeftBehindCopy(const std::string& title, const std::string& original = {})
+{
+    static const pid_t writer = EndedProcess();
+    MCCopyDescription description = MCCopyDescription::Now(title, original, std::nullopt);
+    description.pid = writer;
     const std::string text = description.Text();
     const std::vector<uint8_t> contents(4096, 0x5a);
     return plat::Storage::build(
@@ -48,9 +57,10 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
                                                 static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string Name(int n)
+// The name of the n-th copy of title in the recovery folder.
+std::string Name(const std::string& title, int n)
 {
-    return n == 1 ? "~Untitled1.kvd" : "~Untitled1 (" + std::to_string(n) + ").kvd";
+    return n == 1 ? "~" + title + ".kvd" : "~" + title + " (" + std::to_string(n) + ").kvd";
 }
 
 // Copies in the recovery folder: each is read, held and listed, none moved.
@@ -60,9 +70,9 @@ void BM_LeftInFolder(benchmark::State& state)
     const int copies = static_cast<int>(state.range(0));
     const fs::path folder = MCRecovery::Folder();
     fs::create_directories(folder);
-    const std::vector<uint8_t> copy = LeftBehindCopy();
+    const std::vector<uint8_t> copy = LeftBehindCopy("Untitled1");
     for (int n = 1; n <= copies; ++n)
-        WriteFile(folder / Name(n), copy);
+        WriteFile(folder / Name("Untitled1", n), copy);
     for (auto _ : state) {
         const std::vector<MCRecovery::Copy> left = MCRecovery::Left();
         if (static_cast<int>(left.size()) != copies)
@@ -72,8 +82,8 @@ void BM_LeftInFolder(benchmark::State& state)
 }
 BENCHMARK(BM_LeftInFolder)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// Copies in another folder that the index names: each is moved into the recovery folder, which
-// holds as many copies of the title already.
+// Copies beside documents of one name in as many folders, which the index names: each is moved
+// into the recovery folder, which holds as many copies of the title already.
 void BM_LeftFromIndex(benchmark::State& state)
 {
     BenchProfile profile;
@@ -81,14 +91,17 @@ void BM_LeftFromIndex(benchmark::State& state)
     const fs::path folder = MCRecovery::Folder();
     const fs::path elsewhere = fs::path(plat::Profile::userFolder()).parent_path() / "Documents";
     fs::create_directories(folder);
-    fs::create_directories(elsewhere);
-    const std::vector<uint8_t> copy = LeftBehindCopy();
+    const std::vector<uint8_t> inFolder = LeftBehindCopy("song");
+    std::vector<std::vector<uint8_t>> beside;
     std::vector<fs::path> outside;
     std::string index;
     for (int n = 1; n <= copies; ++n) {
-        WriteFile(folder / Name(n), copy);
-        outside.push_back(elsewhere / Name(n));
-        WriteFile(outside.back(), copy);
+        WriteFile(folder / Name("song", n), inFolder);
+        const fs::path original = elsewhere / std::to_string(n) / "song.kvd";
+        fs::create_directories(original.parent_path());
+        beside.push_back(LeftBehindCopy("song", original.string()));
+        outside.push_back(original.parent_path() / "~song.kvd");
+        WriteFile(outside.back(), beside.back());
         index += outside.back().string() + "\n";
     }
     for (auto _ : state) {
@@ -97,16 +110,19 @@ void BM_LeftFromIndex(benchmark::State& state)
         state.ResumeTiming();
         const std::vector<MCRecovery::Copy> left = MCRecovery::Left();
         state.PauseTiming();
-        // The moved copies go back where the index names them; the folder keeps its own.
+        // The moved copies go back beside their documents; the folder keeps its own.
         size_t back = 0;
         for (const MCRecovery::Copy& each : left) {
-            if (fs::path(each.path).parent_path() == folder && each.path.find(" (") != std::string::npos &&
-                std::stoi(each.path.substr(each.path.rfind('(') + 1)) > copies && back < outside.size())
-                fs::rename(each.path, outside[back++]);
+            if (!each.description.original.empty()) {
+                fs::rename(each.path, fs::path(each.description.original).parent_path() / "~song.kvd");
+                ++back;
+            }
         }
-        if (back != outside.size())
-            state.SkipWithError("not every copy was moved");
         state.ResumeTiming();
+        if (back != outside.size()) {
+            state.SkipWithError("not every copy was moved");
+            break;
+        }
     }
     state.SetComplexityN(copies);
 }

@@ -20,6 +20,7 @@
 #include "notabase/states/SCFile.h"
 #include "notabase/states/SCSelection.h"
 #include "platform/core/FileIdentity.h"
+#include "platform/core/MemoryClipboard.h"
 #include "platform/ui/dialog/ItemId.h"
 #include "platform/ui/dialog/ModalHooks.h"
 #include "sequencer/data/DCsqTrack.h"
@@ -152,6 +153,10 @@ protected:
     MCOpusDoc* m_doc = nullptr;
     std::string m_backup;
     CMainFrame::ToolWindowMaker m_previousMixer;
+    // Edit > Copy fills a clipboard of the test's own: the process's would enable Paste in the
+    // tests that run after this one in the same process.
+    plat::MemoryClipboard m_clipboard;
+    plat::Clipboard::ScopedInstall m_installed{m_clipboard};
 };
 
 TEST_F(BackgroundCopyTest, EachKindOfChangeBringsANewCopyAtTheNextDeactivation)
