@@ -57,6 +57,8 @@ TEST_F(PlaybackFileProgramTest, ATextTheSettingNamesIsKeptAndTheUserIsToldOnce)
     ASSERT_TRUE(m_manager.Press("Return"));
     ASSERT_TRUE(Wrote("CMainApp::InitComponents -- One moment please")) << "the start goes on" << Said();
     ASSERT_TRUE(m_manager.WaitForNoDialog()) << "the box stays" << Said();
+    // A request to end before the start has finished ends the program outright.
+    ASSERT_TRUE(Wrote("main -- a request to end is heard: 1")) << Said();
 
     m_program.terminate();
     ASSERT_TRUE(m_program.waitForFinished(60000)) << Said();

@@ -140,9 +140,13 @@ TEST_F(DocumentTakeTest, UndoAfterRecordingTakesBackTheTake)
     doc.GetBaseEvent()->SetCommandRate(0);
     run(500);
     for (const int key : {60, 64}) {
+        // Each message is handed on by the input's thread before the clock moves on, however
+        // late that thread runs.
         ASSERT_TRUE(devices.In(0).feed(0x90u | static_cast<uint32_t>(key) << 8 | 100u << 16));
+        devices.SettleMidiInput();
         run(300);
         ASSERT_TRUE(devices.In(0).feed(0x80u | static_cast<uint32_t>(key) << 8));
+        devices.SettleMidiInput();
         run(200);
     }
     apply(SCPerform::codeStop);

@@ -178,9 +178,7 @@ protected:
     // that thread runs, and lets this thread run what it posted.
     void SettleInput()
     {
-        CWGDevice* input = m_devices.Wavegate().GetDevice(CWavegate::WG_MIDI, CWavegate::WG_IN, 0);
-        for (int round = 0; round < 500 && !input->Sync(5); ++round)
-            plat::MessageLoop::current().pump();
+        m_devices.SettleMidiInput();
         m_devices.Settle();
         for (int turn = 0; turn < 2; ++turn)
             plat::MessageLoop::current().pump();

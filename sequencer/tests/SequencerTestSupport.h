@@ -215,6 +215,15 @@ public:
         }
     }
 
+    // Waits until the first MIDI input's thread has handed on what it was fed, however late
+    // that thread runs, letting this thread run what it posts meanwhile.
+    void SettleMidiInput()
+    {
+        CWGDevice* input = m_wavegate->GetDevice(CWavegate::WG_MIDI, CWavegate::WG_IN, 0);
+        for (int round = 0; round < 500 && !input->Sync(5); ++round)
+            plat::MessageLoop::current().pump();
+    }
+
     // Moves the clock in steps of at most stepMs, settling after each.
     void Step(uint32_t ms, uint32_t stepMs = 10)
     {
