@@ -9,24 +9,18 @@
 #include "app/frame/CMainFrame.h"
 #include "app/frame/CMainMenus.h"
 #include "app/frame/CSplashWnd.h"
+#include "bench/BenchPlayedPiece.h"
 #include "bench/BenchProfile.h"
 #include "bench/BenchWidgetMain.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/document/MCOpusTemplate.h"
 #include "interface/midifile/MCMidiFormats.h"
-#include "notabase/commands/CCAddTrack.h"
-#include "notabase/model/ECNote.h"
-#include "notabase/performance/ECPerformance.h"
 #include "notabase/prefs/Preferences.h"
-#include "notabase/score/ECConductor.h"
-#include "notabase/score/ECConductorStaff.h"
-#include "notabase/score/ECMeasure.h"
 #include "notabase/states/MCStateMgr.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/ui/command/CommandActions.h"
 #include "platform/ui/command/CommandRouter.h"
-#include "sequencer/data/DCsqNote.h"
 #include "wavegate/CWavegate.h"
 
 #include <QApplication>
@@ -48,28 +42,7 @@ void WritePiece(const std::string& path, int notes)
 {
     MCOpusDoc doc;
     doc.OnNewDocument();
-    auto* add = new CCAddTrack;
-    add->AddMidiTrack(0, kStaves);
-    add->SetSynchronous(1);
-    add->Apply(doc.GetBaseEvent());
-    const int perStaff = notes / kStaves;
-    ECConductor* conductor = doc.GetBaseEvent()->GetConductor();
-    conductor->GetConductorStaff()->GetConductorMeasureAtTime(MCTime(perStaff - 0.001f), 1, 1);
-    for (int staff = 1; staff <= kStaves; ++staff) {
-        for (int q = 0; q < perStaff; ++q) {
-            const MCTime time(static_cast<float>(q));
-            auto* note = new ECNote(time, MCTime(1.0f));
-            note->SetVoiceTrack(0, staff);
-            conductor->GetMeasure(staff, time, 0, 0)->AddChild(note, 1);
-            if (auto* data = plat::dynamicDowncast<DCsqNote>(note->GetData(0, 1))) {
-                const MIDIWORD key = static_cast<MIDIWORD>(40 + (q * 7 + staff) % 48);
-                data->SetNoteOnData(FCMidi(0x90u | key << 8 | 100u << 16));
-                data->SetNoteOffData(FCMidi(0x80u | key << 8));
-            }
-        }
-    }
-    doc.GetSequence()->CheckDataIntegrity();
-    doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+    FillPlayedPiece(doc, kStaves, notes);
     doc.OnSaveDocument(path);
     doc.OnCloseDocument();
 }

@@ -5,6 +5,7 @@
 // reports notes per second, so the two sizes show how the cost grows with the piece. Last,
 // opening a small document whose ornaments share their children, 12 and 24 levels deep.
 
+#include "bench/BenchPlayedPiece.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/midifile/MCMidiFormats.h"
 #include "notabase/commands/CCAddTrack.h"
@@ -55,29 +56,8 @@ const std::string& benchFolder()
 struct Fixture {
     explicit Fixture(int notes) : notes(notes), path(benchFolder() + "/bench" + std::to_string(notes) + ".kvd")
     {
-        const int perStaff = notes / kStaves;
         doc.OnNewDocument();
-        auto* add = new CCAddTrack;
-        add->AddMidiTrack(0, kStaves);
-        add->SetSynchronous(1);
-        add->Apply(doc.GetBaseEvent());
-        ECConductor* conductor = doc.GetBaseEvent()->GetConductor();
-        conductor->GetConductorStaff()->GetConductorMeasureAtTime(MCTime(perStaff - 0.001f), 1, 1);
-        for (int staff = 1; staff <= kStaves; ++staff) {
-            for (int q = 0; q < perStaff; ++q) {
-                const MCTime time(static_cast<float>(q));
-                auto* note = new ECNote(time, MCTime(1.0f));
-                note->SetVoiceTrack(0, staff);
-                conductor->GetMeasure(staff, time, 0, 0)->AddChild(note, 1);
-                if (auto* data = plat::dynamicDowncast<DCsqNote>(note->GetData(0, 1))) {
-                    const MIDIWORD key = static_cast<MIDIWORD>(40 + (q * 7 + staff) % 48);
-                    data->SetNoteOnData(FCMidi(0x90u | key << 8 | 100u << 16));
-                    data->SetNoteOffData(FCMidi(0x80u | key << 8));
-                }
-            }
-        }
-        doc.GetSequence()->CheckDataIntegrity();
-        doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+        FillPlayedPiece(doc, kStaves, notes);
         doc.DoSave(path, 1);
         doc.ReleaseRootStorage();
         contents = plat::Storage::open(path)->readStream("Contents");

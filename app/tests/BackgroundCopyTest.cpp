@@ -4,7 +4,7 @@
 // nothing marks the document for) brings a new copy at the next deactivation, and what changes
 // nothing of the piece brings none.
 
-#include "app/tests/AppTestSupport.h"
+#include "app/tests/MixerFrameTest.h"
 
 #include "app/core/AppCommandIds.h"
 #include "app/dialogs/CPerformanceOptionsDlg.h"
@@ -88,16 +88,11 @@ Held HeldIn(const std::string& path)
     return held;
 }
 
-class BackgroundCopyTest : public apptest::FrameTest {
+class BackgroundCopyTest : public MixerFrameTest {
 protected:
     void SetUp() override
     {
-        m_previousMixer =
-            CMainFrame::SetToolWindowMaker(CMainFrame::kMixer, [](CMainFrame& frame, QWidget* client) -> MCToolWnd* {
-                return new CMixerWnd(&frame, client, frame.GetDisplayTick());
-            });
-        apptest::FrameTest::SetUp();
-        m_frame->LinkCommandRouter(m_router);
+        MixerFrameTest::SetUp();
         SaveIntPreference("Settings\\Save", "CreateBackup", 1);
         SaveIntPreference("Settings\\Save", "AutoSave", 1);
         m_doc = OpenSavedPiece("song.kvd", 2, 4);
@@ -108,11 +103,6 @@ protected:
         Settle();
         m_backup = m_doc->GetBackupPath();
         ASSERT_EQ(m_backup, File("~song.kvd"));
-    }
-    void TearDown() override
-    {
-        apptest::FrameTest::TearDown();
-        CMainFrame::SetToolWindowMaker(CMainFrame::kMixer, std::move(m_previousMixer));
     }
 
     // Lets posted states and deferred deletions run.
@@ -152,7 +142,6 @@ protected:
 
     MCOpusDoc* m_doc = nullptr;
     std::string m_backup;
-    CMainFrame::ToolWindowMaker m_previousMixer;
     // Edit > Copy fills a clipboard of the test's own: the process's would enable Paste in the
     // tests that run after this one in the same process.
     plat::MemoryClipboard m_clipboard;

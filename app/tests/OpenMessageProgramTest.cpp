@@ -4,8 +4,8 @@
 // open goes on; a recovery copy whose file is now a few bytes opens, offered at the start or
 // opened by hand. Skipped where Xvfb or the window manager is not installed.
 
-#include "app/tests/InstalledProgramTest.h"
-#include "app/tests/WindowManager.h"
+#include "app/tests/DesktopProgramTest.h"
+#include "app/tests/LeftCopy.h"
 #include "interface/document/MCCopyDescription.h"
 #include "notabase/prefs/Preferences.h"
 #include "platform/core/FileIdentity.h"
@@ -16,15 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -32,17 +28,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OpenMessageProgramTest : public InstalledProgramTest {
+class OpenMessageProgramTest : public DesktopProgramTest {
 protected:
     void SetUp() override
     {
-        if (!WindowManager::Installed())
-            GTEST_SKIP() << "the window manager or xdotool is not installed (scripts/setup-deps.sh installs them)";
-        InstallAndStartDisplay("/tmp/quavix-open-message-XXXXXX");
+        InstallAndStartDesktop("/tmp/quavix-open-message-XXXXXX");
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(m_manager.Start(m_display, m_dir / "desktop")) << "the window manager did not come up\n"
-                                                                 << m_manager.Output();
         // File > Open starts in the user's files.
         SaveStringPreference("Settings\\Open", "Directory", (m_dir / "files").string().c_str());
     }
@@ -67,27 +59,8 @@ protected:
         MCCopyDescription description = MCCopyDescription::Now(original.filename().string(), original.string(),
                                                                plat::FileIdentity::of(original.string()));
         description.pid = EndedProcess();
-        const std::string text = description.Text();
-        plat::Storage::write(path.string(),
-                             {{"Contents", contents},
-                              {MCCopyDescription::kStream,
-                               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+        WriteCopy(path.string(), contents, description.Text());
     }
-
-    // The id of a process that ran and has ended, reaped.
-    static long EndedProcess()
-    {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        return child;
-    }
-
-    // Waits until the program has written text.
-    bool Wrote(const std::string& text) { return InstalledProgram::WaitForOutput(m_program, text, m_output, 60000); }
-
-    std::string Said() { return "\n" + (m_output += m_program.readAll().toStdString()); }
 
     // Waits until the program is up and hears a request to end.
     bool Listening() { return Wrote(kListening); }
@@ -100,9 +73,6 @@ protected:
         EXPECT_TRUE(m_program.waitForFinished(60000)) << "the program answers no more" << Said();
         EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << Said();
     }
-
-    static constexpr const char* kListening = "main -- a request to end is heard: 1";
-    WindowManager m_manager;
 };
 
 TEST_F(OpenMessageProgramTest, EachMessageOfAnOpenClosesByItsKeysAndTheOpenGoesOn)

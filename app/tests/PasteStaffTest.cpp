@@ -2,7 +2,7 @@
 // the mixer has a strip for each pasted staff at once, the paste is one step of the undo
 // history, and Undo and Redo take the staves and their strips away and bring them back.
 
-#include "app/tests/AppTestSupport.h"
+#include "app/tests/MixerFrameTest.h"
 
 #include "app/core/AppCommandIds.h"
 #include "mixer/views/CMixerWnd.h"
@@ -21,25 +21,15 @@
 
 namespace {
 
-class PasteStaffTest : public apptest::FrameTest {
+class PasteStaffTest : public MixerFrameTest {
 protected:
     void SetUp() override
     {
-        m_previousMixer =
-            CMainFrame::SetToolWindowMaker(CMainFrame::kMixer, [](CMainFrame& frame, QWidget* client) -> MCToolWnd* {
-                return new CMixerWnd(&frame, client, frame.GetDisplayTick());
-            });
-        apptest::FrameTest::SetUp();
-        m_frame->LinkCommandRouter(m_router);
+        MixerFrameTest::SetUp();
         if (!m_frame->ToolWindow(CMainFrame::kMixer)->isVisible()) {
             ASSERT_TRUE(m_router.execute(AppCommandIds::Mixer));
         }
         ASSERT_TRUE(m_frame->ToolWindow(CMainFrame::kMixer)->isVisible());
-    }
-    void TearDown() override
-    {
-        apptest::FrameTest::TearDown();
-        CMainFrame::SetToolWindowMaker(CMainFrame::kMixer, std::move(m_previousMixer));
     }
 
     // A piece of staves staves with four notes each, saved and opened as the user opens it,
@@ -118,7 +108,6 @@ protected:
 
     std::string UndoText() { return m_router.update(AppCommandIds::EditUndo).text.value_or(""); }
 
-    CMainFrame::ToolWindowMaker m_previousMixer;
     int m_pieces = 0;
 };
 

@@ -3,8 +3,7 @@
 // message box says so, a key press answers it and the program goes on to play through the
 // sound output. Skipped where Xvfb or the window manager is not installed.
 
-#include "app/tests/InstalledProgramTest.h"
-#include "app/tests/WindowManager.h"
+#include "app/tests/DesktopProgramTest.h"
 #include "notabase/prefs/Preferences.h"
 
 #include <QProcess>
@@ -21,23 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PlaybackFileProgramTest : public InstalledProgramTest {
+class PlaybackFileProgramTest : public DesktopProgramTest {
 protected:
-    void SetUp() override
-    {
-        if (!WindowManager::Installed())
-            GTEST_SKIP() << "the window manager or xdotool is not installed (scripts/setup-deps.sh installs them)";
-        InstallAndStartDisplay("/tmp/quavix-playback-file-XXXXXX");
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_manager.Start(m_display, m_dir / "desktop")) << "the window manager did not come up";
-    }
-
-    bool Wrote(const std::string& text) { return InstalledProgram::WaitForOutput(m_program, text, m_output, 60000); }
-
-    std::string Said() { return "\n" + (m_output += m_program.readAll().toStdString()); }
-
-    WindowManager m_manager;
+    void SetUp() override { InstallAndStartDesktop("/tmp/quavix-playback-file-XXXXXX"); }
 };
 
 TEST_F(PlaybackFileProgramTest, ATextTheSettingNamesIsKeptAndTheUserIsToldOnce)
@@ -58,7 +43,7 @@ TEST_F(PlaybackFileProgramTest, ATextTheSettingNamesIsKeptAndTheUserIsToldOnce)
     ASSERT_TRUE(Wrote("CMainApp::InitComponents -- One moment please")) << "the start goes on" << Said();
     ASSERT_TRUE(m_manager.WaitForNoDialog()) << "the box stays" << Said();
     // A request to end before the start has finished ends the program outright.
-    ASSERT_TRUE(Wrote("main -- a request to end is heard: 1")) << Said();
+    ASSERT_TRUE(Wrote(kListening)) << Said();
 
     m_program.terminate();
     ASSERT_TRUE(m_program.waitForFinished(60000)) << Said();

@@ -6,6 +6,7 @@
 
 #include "app/program/CMainApp.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/LeftCopy.h"
 #include "interface/document/MCCopyDescription.h"
 #include "interface/document/MCOpusTemplate.h"
 #include "interface/document/MCRecovery.h"
@@ -23,8 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -112,15 +111,8 @@ TEST_F(RecoveryStartupSettingsTest, ATitledDocumentsCopyComesBackAsThatDocument)
     const std::string copy = (folder / "~song.kvd").string();
     ASSERT_NO_FATAL_FAILURE(WriteNativePiece(copy, 3, 4));
     MCCopyDescription description = MCCopyDescription::Now("song.kvd", song, plat::FileIdentity::of(song));
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    description.pid = ended;
-    const std::string text = description.Text();
-    plat::Storage::write(copy, {{"Contents", plat::Storage::open(copy)->readStream("Contents")},
-                                {MCCopyDescription::kStream,
-                                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+    description.pid = EndedProcess();
+    WriteCopy(copy, plat::Storage::open(copy)->readStream("Contents"), description.Text());
     const int staves = StavesOfFile(copy);
     ASSERT_NE(staves, StavesOfFile(song));
     if (!MakeSettingsReadOnly())

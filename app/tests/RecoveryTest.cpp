@@ -5,6 +5,7 @@
 // written over.
 
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/LeftCopy.h"
 
 #include "interface/document/DocumentStrings.h"
 #include "interface/midifile/MCMidiFormats.h"
@@ -135,25 +136,10 @@ protected:
             Crash(doc);
     }
 
-    // The id of a process that ran and has ended, reaped by its parent.
-    static long EndedProcess()
-    {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return child;
-    }
-
     // The file at path, a native document, made a copy with description, as auto-save writes it.
     static void Describe(const std::string& path, const MCCopyDescription& description)
     {
-        const std::vector<uint8_t> contents = plat::Storage::open(path)->readStream("Contents");
-        const std::string text = description.Text();
-        plat::Storage::write(path, {{"Contents", contents},
-                                    {MCCopyDescription::kStream,
-                                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+        WriteCopy(path, plat::Storage::open(path)->readStream("Contents"), description.Text());
     }
     // A description of a copy of original (empty: untitled) written by a process that ended,
     // with original's identity as it is now.
@@ -437,10 +423,7 @@ TEST_F(RecoveryTest, AnEditedOrDamagedDescriptionMakesNoCopy)
         EXPECT_FALSE(MCCopyDescription::FromText(text).has_value());
         const std::string copy = (folder / "~edited.kvd").string();
         SavePieceAt(copy, 2);
-        const std::vector<uint8_t> contents = plat::Storage::open(copy)->readStream("Contents");
-        plat::Storage::write(copy, {{"Contents", contents},
-                                    {MCCopyDescription::kStream,
-                                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+        WriteCopy(copy, plat::Storage::open(copy)->readStream("Contents"), text);
         const std::vector<uint8_t> before = readFile(copy);
         SetRecords(copy + "\n");
 

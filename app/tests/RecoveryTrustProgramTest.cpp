@@ -5,8 +5,8 @@
 // document whose "~" copy another instance saved over since closes on N to "Save changes?"
 // and leaves what the other saved. Skipped where Xvfb or the window manager is not installed.
 
-#include "app/tests/InstalledProgramTest.h"
-#include "app/tests/WindowManager.h"
+#include "app/tests/DesktopProgramTest.h"
+#include "app/tests/LeftCopy.h"
 #include "interface/document/MCCopyDescription.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/storage/Storage.h"
@@ -15,14 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -30,18 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecoveryTrustProgramTest : public InstalledProgramTest {
+class RecoveryTrustProgramTest : public DesktopProgramTest {
 protected:
-    void SetUp() override
-    {
-        if (!WindowManager::Installed())
-            GTEST_SKIP() << "the window manager or xdotool is not installed (scripts/setup-deps.sh installs them)";
-        InstallAndStartDisplay("/tmp/quavix-recovery-trust-XXXXXX");
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(m_manager.Start(m_display, m_dir / "desktop")) << "the window manager did not come up\n"
-                                                                 << m_manager.Output();
-    }
+    void SetUp() override { InstallAndStartDesktop("/tmp/quavix-recovery-trust-XXXXXX"); }
 
     fs::path File(const std::string& name) const { return m_dir / "files" / name; }
     fs::path CopiesFolder() const { return m_dir / "config" / "Tarnwick" / "Autosave"; }
@@ -51,20 +38,6 @@ protected:
     {
         return plat::Storage::open((m_dir / "prog" / "Templates" / name).string())->readStream("Contents");
     }
-
-    // The id of a process that ran and has ended, reaped.
-    static long EndedProcess()
-    {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        return child;
-    }
-
-    bool Wrote(const std::string& text) { return InstalledProgram::WaitForOutput(m_program, text, m_output, 60000); }
-
-    std::string Said() { return "\n" + (m_output += m_program.readAll().toStdString()); }
 
     // Waits until the program is up, hears a request to end and has its main window in front.
     void WaitUntilUp()
@@ -80,9 +53,6 @@ protected:
         EXPECT_TRUE(m_program.waitForFinished(60000)) << "the program answers no more" << Said();
         EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << Said();
     }
-
-    static constexpr const char* kListening = "main -- a request to end is heard: 1";
-    WindowManager m_manager;
 };
 
 // A copy left in the folder of copies by a program that ended, whose description names the
@@ -96,12 +66,7 @@ TEST_F(RecoveryTrustProgramTest, YesToTheOfferOfACopyNamingAnotherDocumentAsksFo
     const fs::path copy = CopiesFolder() / "~song.kvd";
     MCCopyDescription description = MCCopyDescription::Now("notes.txt", File("notes.txt").string(), std::nullopt);
     description.pid = EndedProcess();
-    const std::string text = description.Text();
-    const std::vector<uint8_t> contents = TemplateContents("String Quartet.kvt");
-    plat::Storage::write(copy.string(),
-                         {{"Contents", contents},
-                          {MCCopyDescription::kStream,
-                           std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+    WriteCopy(copy.string(), TemplateContents("String Quartet.kvt"), description.Text());
     const std::string work = InstalledProgram::ReadFile(copy);
 
     ASSERT_TRUE(m_installed.Start(m_program, m_display, {}));

@@ -7,6 +7,7 @@
 
 #include "app/program/CMainApp.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/LeftCopy.h"
 
 #include "interface/document/MCCopyDescription.h"
 #include "interface/document/MCFileHold.h"
@@ -18,9 +19,6 @@
 #include "platform/core/Profile.h"
 #include "platform/storage/Storage.h"
 #include "platform/storage/StorageError.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,25 +57,11 @@ protected:
 
     std::string InFolder(const std::string& name) const { return (fs::path(MCRecovery::Folder()) / name).string(); }
 
-    // The id of a process that ran and has ended, reaped by its parent.
-    static long EndedProcess()
-    {
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        ::waitpid(child, nullptr, 0);
-        return child;
-    }
-
     // A piece of staves staves saved at path, carrying description as auto-save writes it.
     static void SaveDescribed(const std::string& path, int staves, const MCCopyDescription& description)
     {
         WriteNativePiece(path, staves, 4);
-        const std::vector<uint8_t> contents = plat::Storage::open(path)->readStream("Contents");
-        const std::string text = description.Text();
-        plat::Storage::write(path, {{"Contents", contents},
-                                    {MCCopyDescription::kStream,
-                                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+        WriteCopy(path, plat::Storage::open(path)->readStream("Contents"), description.Text());
     }
 
     // A description of a copy of original by a program that ended, naming original's identity
@@ -243,13 +227,8 @@ TEST_F(RecoveryTrustTest, TheStartTouchesNoDescribedFileOutsideTheProgramsPlaces
     // What piece.kvd holds, which a copy of piece.kvd that holds nothing new would be removed for.
     const std::string same = File("elsewhere/~piece.kvd");
     fs::copy_file(File("piece.kvd"), same);
-    {
-        const std::vector<uint8_t> contents = plat::Storage::open(same)->readStream("Contents");
-        const std::string text = Describing(File("piece.kvd"), plat::FileIdentity::of(File("piece.kvd"))).Text();
-        plat::Storage::write(same, {{"Contents", contents},
-                                    {MCCopyDescription::kStream,
-                                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
-    }
+    WriteCopy(same, plat::Storage::open(same)->readStream("Contents"),
+              Describing(File("piece.kvd"), plat::FileIdentity::of(File("piece.kvd"))).Text());
     // Beside a file opened lately, a described "~" file that names another document.
     const std::string beside = File("~piece.kvd");
     SaveDescribed(beside, 3, Describing(File("song.kvd"), plat::FileIdentity::of(File("song.kvd"))));

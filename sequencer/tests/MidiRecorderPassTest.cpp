@@ -3,13 +3,9 @@
 // pass recorded into, the tracks it added for channels played for the first time among them.
 
 #include "notabase/model/EventTypes.h"
-#include "notabase/states/SCBase.h"
-#include "platform/media/memory/MemoryMidiIn.h"
 #include "sequencer/data/DCsqTrack.h"
-#include "sequencer/record/CMidiRecorder.h"
-#include "sequencer/states/SCPerform.h"
 #include "sequencer/states/SCTrack.h"
-#include "sequencer/tests/PlayerTestSupport.h"
+#include "sequencer/tests/RecorderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,77 +13,21 @@
 
 namespace {
 
-uint32_t Packed(unsigned status, unsigned data1, unsigned data2 = 0)
-{
-    return status | data1 << 8 | data2 << 16;
-}
-
-// Two staves on the memory devices, the sequence recording on the manual clock at 120 beats a
-// minute (a quarter lasts half a second). The performance's states reach the sequence as they
-// reach it in the document: the record state a loop's next pass posts starts that pass, and a
-// list of tracks to mute mutes them.
-class MidiRecorderPassTest : public PlayerFixture {
+// The performance's list of tracks to mute reaches the sequence as it reaches it in the
+// document, and the test keeps each list.
+class MidiRecorderPassTest : public RecorderFixture {
 protected:
-    MidiRecorderPassTest() : PlayerFixture(2) {}
-
-    void SetUp() override
-    {
-        PlayerFixture::SetUp();
-        SetTempo(0.0f, 120.0f);
-    }
-    void TearDown() override
-    {
-        m_piece.Performance()->RemoveStateHandlers();
-        PlayerFixture::TearDown();
-    }
-
-    CSequence& Ready()
-    {
-        CSequence& seq = Sequence(0.0f, 0);
-        seq.EnableRecordLeadIn(0);
-        m_piece.Performance()->AddStateHandler(&MidiRecorderPassTest::OnState, this);
-        StartDevices();
-        return seq;
-    }
-    CMidiRecorder& Recorder() { return m_sequence->GetMidiRecorder(); }
-
-    void StartRecording(float at)
-    {
-        m_sequence->SetLocation(MCTime(at));
-        PlayerFixture::StartRecording();
-    }
-    void StopRecording()
-    {
-        m_sequence->Stop(0);
-        m_devices.Step(300);
-        plat::MessageLoop::current().pump();
-    }
-    void Run(uint32_t ms)
-    {
-        for (uint32_t done = 0; done < ms; done += 10) {
-            m_devices.Step(10);
-            plat::MessageLoop::current().pump();
-        }
-    }
     // A note of a fifth of a second on the channel, handed on by the input's thread before the
     // clock moves on.
     void Play(unsigned channel, unsigned key)
     {
-        ASSERT_TRUE(m_devices.In(0).feed(Packed(0x90 | channel, key, 100)));
-        SettleInput();
-        Run(200);
-        ASSERT_TRUE(m_devices.In(0).feed(Packed(0x80 | channel, key)));
-        SettleInput();
-        Run(30);
+        ASSERT_NO_FATAL_FAILURE(Feed(Packed(0x90 | channel, key, 100)));
+        Run(170);
+        ASSERT_NO_FATAL_FAILURE(Feed(Packed(0x80 | channel, key)));
     }
 
     // The start times of the notes of a staff.
-    std::vector<float> Notes(int staff)
-    {
-        std::vector<float> times;
-        Collect(m_piece.Conductor()->GetTrack(1, staff, 0), times);
-        return times;
-    }
+    std::vector<float> Notes(int staff) { return Recorded(staff, EventId::Note); }
     int Staves() { return m_piece.Conductor()->GetMaxTrackNumber(1); }
     bool Muted(int staff)
     {
@@ -95,32 +35,15 @@ protected:
         return data && data->IsMuted();
     }
 
-    std::vector<std::vector<int>> m_muteLists;
+    void Heard(SCBase& state) override
+    {
+        if (auto* track = dynamic_cast<SCTrack*>(&state); track && track->GetCode() == SCTrack::codeMuteList) {
+            m_muteLists.push_back(track->GetMuteList());
+            m_sequence->OnUpdate(state.GetCode(), &state);
+        }
+    }
 
-private:
-    static void Collect(ECBase* element, std::vector<float>& times)
-    {
-        MCEventList* children = element ? element->GetChildren() : nullptr;
-        if (!children)
-            return;
-        for (ECBase* child : *children) {
-            if (child->GetEventId() == EventId::Note && child->GetTime())
-                times.push_back(child->GetTime()->GetSeconds());
-            Collect(child, times);
-        }
-    }
-    static int OnState(ECBase*, int, void* state, void* user)
-    {
-        auto* test = static_cast<MidiRecorderPassTest*>(user);
-        auto* base = static_cast<SCBase*>(state);
-        if (auto* track = dynamic_cast<SCTrack*>(base); track && track->GetCode() == SCTrack::codeMuteList) {
-            test->m_muteLists.push_back(track->GetMuteList());
-            test->m_sequence->OnUpdate(base->GetCode(), base);
-        }
-        if (dynamic_cast<SCPerform*>(base) && base->GetCode() == SCPerform::codeRecord)
-            test->m_sequence->OnUpdate(base->GetCode(), base);
-        return 0;
-    }
+    std::vector<std::vector<int>> m_muteLists;
 };
 
 // Replace recording with a punch region clears the recording track from the punch-in up to the

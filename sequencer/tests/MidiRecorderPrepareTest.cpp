@@ -5,13 +5,9 @@
 #include "notabase/model/ECText.h"
 #include "notabase/model/EventTypes.h"
 #include "notabase/score/ECStaff.h"
-#include "notabase/states/SCBase.h"
-#include "platform/media/memory/MemoryMidiIn.h"
 #include "sequencer/data/DCsqTrack.h"
-#include "sequencer/record/CMidiRecorder.h"
-#include "sequencer/states/SCPerform.h"
 #include "sequencer/states/SCTrack.h"
-#include "sequencer/tests/PlayerTestSupport.h"
+#include "sequencer/tests/RecorderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +15,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t Packed(unsigned status, unsigned data1, unsigned data2 = 0)
-{
-    return status | data1 << 8 | data2 << 16;
-}
 
 // An arming the recorder told the performance (state 3404): the tracks switched on and off.
 struct Arming {
@@ -43,69 +34,9 @@ std::ostream& operator<<(std::ostream& out, const Arming& arming)
     return out << " }";
 }
 
-// Two staves on the memory devices, the sequence recording on the manual clock at 120 beats
-// a minute. The performance's states reach the test as they reach the document: the armings
-// are kept, and the record state a loop's next pass posts starts that pass.
-class MidiRecorderPrepareTest : public PlayerFixture {
+// The armings the recorder tells the performance are kept.
+class MidiRecorderPrepareTest : public RecorderFixture {
 protected:
-    MidiRecorderPrepareTest() : PlayerFixture(2) {}
-
-    void SetUp() override
-    {
-        PlayerFixture::SetUp();
-        SetTempo(0.0f, 120.0f);
-    }
-    void TearDown() override
-    {
-        m_piece.Performance()->RemoveStateHandlers();
-        PlayerFixture::TearDown();
-    }
-
-    // The sequence over the piece as it stands, the devices started.
-    CSequence& Ready()
-    {
-        CSequence& seq = Sequence(0.0f, 0);
-        seq.EnableRecordLeadIn(0);
-        m_piece.Performance()->AddStateHandler(&MidiRecorderPrepareTest::OnState, this);
-        StartDevices();
-        return seq;
-    }
-    CMidiRecorder& Recorder() { return m_sequence->GetMidiRecorder(); }
-
-    void StartRecording(float at)
-    {
-        m_sequence->SetLocation(MCTime(at));
-        PlayerFixture::StartRecording();
-    }
-    void StopRecording()
-    {
-        m_sequence->Stop(0);
-        m_devices.Step(300);
-        plat::MessageLoop::current().pump();
-    }
-    // Runs the clock, letting this thread run what the play posts to it.
-    void Run(uint32_t ms)
-    {
-        for (uint32_t done = 0; done < ms; done += 10) {
-            m_devices.Step(10);
-            plat::MessageLoop::current().pump();
-        }
-    }
-    // Feeds a message and lets the input's thread hand it on before the clock moves on.
-    void Feed(uint32_t message)
-    {
-        ASSERT_TRUE(m_devices.In(0).feed(message));
-        SettleInput();
-        Run(30);
-    }
-
-    // The start times of the notes and controllers of a staff.
-    std::vector<float> Recorded(int staff, int eventId)
-    {
-        std::vector<float> times;
-        Collect(m_piece.Conductor()->GetTrack(1, staff, 0), eventId, times);
-        return times;
-    }
     std::string Name(int staff)
     {
         const DCsqTrack* data = DCsqTrack::GetTrackData(static_cast<unsigned>(staff), 1, m_sequence.get());
@@ -121,6 +52,12 @@ protected:
         return voices;
     }
 
+    void Heard(SCBase& state) override
+    {
+        if (auto* track = dynamic_cast<SCTrack*>(&state); track && track->GetCode() == 3404)
+            m_armings.push_back({track->GetOnList(), track->GetOffList()});
+    }
+
     std::vector<Arming> m_armings;
 
 private:
@@ -134,27 +71,6 @@ private:
                 voices.push_back(child->GetVoiceTrack()->GetVoice());
             CollectVoices(child, voices);
         }
-    }
-    static void Collect(ECBase* element, int eventId, std::vector<float>& times)
-    {
-        MCEventList* children = element ? element->GetChildren() : nullptr;
-        if (!children)
-            return;
-        for (ECBase* child : *children) {
-            if (child->GetEventId() == eventId && child->GetTime())
-                times.push_back(child->GetTime()->GetSeconds());
-            Collect(child, eventId, times);
-        }
-    }
-    static int OnState(ECBase*, int, void* state, void* user)
-    {
-        auto* test = static_cast<MidiRecorderPrepareTest*>(user);
-        auto* base = static_cast<SCBase*>(state);
-        if (auto* track = dynamic_cast<SCTrack*>(base); track && track->GetCode() == 3404)
-            test->m_armings.push_back({track->GetOnList(), track->GetOffList()});
-        if (dynamic_cast<SCPerform*>(base) && base->GetCode() == SCPerform::codeRecord)
-            test->m_sequence->OnUpdate(base->GetCode(), base);
-        return 0;
     }
 };
 
