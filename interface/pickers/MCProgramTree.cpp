@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -245,20 +246,28 @@ void MCProgramTree::loadVoices(const std::vector<QTreeWidgetItem*>& tops, const 
         for (const std::string& key : ini.keys("Groups"))
             sections.push_back(valueOf(ini, "Groups", key));
     }
+    // Every voice is read before any item is made: the file indexes a section's keys when they
+    // are first read, and that index, kept with the file, would otherwise lie between the voices
+    // of one group and the next, spreading the tree over many more pages of memory.
     const std::vector<QTreeWidgetItem*> none;
-    setUpdatesEnabled(false);
+    std::vector<std::pair<const std::vector<QTreeWidgetItem*>*, Voice>> voices;
     for (const std::string& section : sections) {
         const std::vector<QTreeWidgetItem*>* sectionHolders = m_style == byBanks ? &none : &bySection[section];
         for (const std::string& key : ini.keys(section)) {
-            const Voice voice = ParseVoice(key, valueOf(ini, section, key));
+            Voice voice = ParseVoice(key, valueOf(ini, section, key));
             const std::vector<QTreeWidgetItem*>* holders = sectionHolders;
             if (m_style == byBanks) {
                 const auto found = byBank.find(voice.bank);
                 holders = found == byBank.end() ? &none : &found->second;
             }
-            for (QTreeWidgetItem* top : *holders)
-                addVoice(top, voice);
+            if (!holders->empty())
+                voices.emplace_back(holders, std::move(voice));
         }
+    }
+    setUpdatesEnabled(false);
+    for (const auto& [holders, voice] : voices) {
+        for (QTreeWidgetItem* top : *holders)
+            addVoice(top, voice);
     }
     m_loaded.insert(tops.begin(), tops.end());
     setUpdatesEnabled(true);
