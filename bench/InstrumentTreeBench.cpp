@@ -33,7 +33,7 @@ public:
         const int groupSize = perGroup > 0 ? perGroup : voices;
         const int groups = (voices + groupSize - 1) / groupSize;
         std::ofstream file(m_path, std::ios::binary);
-        file << "[Info]\nName=Large Synthesizer\nType=BankMSB\n\n[Banks]\n";
+        file << "[Info]\nName=Large Synthesizer\nType=BankMSBLSB\n\n[Banks]\n";
         for (int bank = 0; bank < 128; ++bank)
             file << bank << "=Bank " << bank << '\n';
         file << "\n[Groups]\n";
@@ -42,7 +42,8 @@ public:
         for (int voice = 0; voice < voices; ++voice) {
             if (voice % groupSize == 0)
                 file << "\n[Group " << voice / groupSize << "]\n";
-            m_lastBank = (voice / 128) % 128;
+            // Every voice has a bank and program of its own, beyond the 128 banks of an MSB alone.
+            m_lastBank = voice / 128;
             m_lastProgram = voice % 128;
             file << voice + 1 << "=Voice " << voice << ',' << m_lastBank << ',' << m_lastProgram + 1 << '\n';
         }
@@ -56,8 +57,8 @@ public:
     InstrumentFile& operator=(const InstrumentFile&) = delete;
 
     const std::string& path() const { return m_path; }
-    // The MIDI bank (the file's bank as a bank select MSB) and 0-based program of the last voice.
-    int lastMidiBank() const { return m_lastBank << 7; }
+    // The MIDI bank (the file's bank is the whole 14-bit bank) and 0-based program of the last voice.
+    int lastMidiBank() const { return m_lastBank; }
     int lastProgram() const { return m_lastProgram; }
 
 private:
@@ -110,6 +111,11 @@ public:
         m_tree.ExpandAll(true);
     }
     MCProgramTree& tree() { return m_tree; }
+    bool lastVoiceCurrent() const
+    {
+        const QTreeWidgetItem* last = m_tree.topLevelItem(m_tree.topLevelItemCount() - 1);
+        return last && last->childCount() > 0 && m_tree.currentItem() == last->child(last->childCount() - 1);
+    }
 
 private:
     MCProgramTree m_tree;
@@ -138,6 +144,10 @@ void BM_CollapseAllGroups(benchmark::State& state)
 {
     const int groups = static_cast<int>(state.range(0));
     const InstrumentFile file(groups * 4, 4);
+    if (!OpenTree(file).lastVoiceCurrent()) {
+        state.SkipWithError("the open tree's last voice is not current");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto open = std::make_unique<OpenTree>(file);

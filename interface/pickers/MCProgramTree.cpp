@@ -5,6 +5,7 @@
 #include "interface/pickers/MCProgramEntryBankMSB.h"
 #include "interface/pickers/MCProgramEntryBankMSBLSB.h"
 #include "interface/pickers/MCProgramEntryNoBank.h"
+#include "interface/pickers/MCProgramVoiceItem.h"
 
 #include "platform/core/IniFile.h"
 #include "platform/core/Resources.h"
@@ -16,6 +17,8 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -193,16 +196,12 @@ void MCProgramTree::InitWindow()
 
 MCProgramEntry* MCProgramTree::GetEntry(const QTreeWidgetItem* item) const
 {
-    const auto found = m_entries.find(item);
-    return found == m_entries.end() ? nullptr : found->second.get();
+    return MCProgramVoiceItem::entryOf(item);
 }
 
 void MCProgramTree::removeVoices(QTreeWidgetItem* top)
 {
-    for (QTreeWidgetItem* child : top->takeChildren()) {
-        m_entries.erase(child);
-        delete child;
-    }
+    qDeleteAll(top->takeChildren());
     m_loaded.erase(top);
 }
 
@@ -212,7 +211,6 @@ void MCProgramTree::clearAll()
     // first would walk every open group's index for each group.
     const QSignalBlocker quiet(this);
     clear();
-    m_entries.clear();
     m_loaded.clear();
     m_expandedOnce.clear();
 }
@@ -225,41 +223,51 @@ void MCProgramTree::loadVoices(QTreeWidgetItem* top)
 void MCProgramTree::loadVoices(const std::vector<QTreeWidgetItem*>& tops, const plat::IniFile& ini)
 {
     // The groups or banks still to read, each under the section or bank number its voices
-    // come from. Every section is read once for all of them.
+    // come from. Every section is read once for all of them, in the order of the tree, so the
+    // voices lie in memory in the order they are shown and freed.
+    std::vector<std::string> sections;
     std::unordered_map<std::string, std::vector<QTreeWidgetItem*>> bySection;
     std::unordered_map<int, std::vector<QTreeWidgetItem*>> byBank;
     for (QTreeWidgetItem* top : tops) {
         if (m_loaded.contains(top))
             continue;
-        if (m_style == byBanks)
+        if (m_style == byBanks) {
             byBank[bankNumber(ini, top->text(0).toStdString())].push_back(top);
-        else
-            bySection[top->text(0).toStdString()].push_back(top);
+        } else {
+            std::vector<QTreeWidgetItem*>& holders = bySection[top->text(0).toStdString()];
+            if (holders.empty())
+                sections.push_back(top->text(0).toStdString());
+            holders.push_back(top);
+        }
     }
     if (bySection.empty() && byBank.empty())
         return;
-    std::vector<std::string> sections;
     if (m_style == byBanks) {
         for (const std::string& key : ini.keys("Groups"))
             sections.push_back(valueOf(ini, "Groups", key));
-    } else {
-        for (const auto& [section, holders] : bySection)
-            sections.push_back(section);
     }
+    // Every voice is read before any item is made: the file indexes a section's keys when they
+    // are first read, and that index, kept with the file, would otherwise lie between the voices
+    // of one group and the next, spreading the tree over many more pages of memory.
     const std::vector<QTreeWidgetItem*> none;
-    setUpdatesEnabled(false);
+    std::vector<std::pair<const std::vector<QTreeWidgetItem*>*, Voice>> voices;
     for (const std::string& section : sections) {
         const std::vector<QTreeWidgetItem*>* sectionHolders = m_style == byBanks ? &none : &bySection[section];
         for (const std::string& key : ini.keys(section)) {
-            const Voice voice = ParseVoice(key, valueOf(ini, section, key));
+            Voice voice = ParseVoice(key, valueOf(ini, section, key));
             const std::vector<QTreeWidgetItem*>* holders = sectionHolders;
             if (m_style == byBanks) {
                 const auto found = byBank.find(voice.bank);
                 holders = found == byBank.end() ? &none : &found->second;
             }
-            for (QTreeWidgetItem* top : *holders)
-                addVoice(top, voice);
+            if (!holders->empty())
+                voices.emplace_back(holders, std::move(voice));
         }
+    }
+    setUpdatesEnabled(false);
+    for (const auto& [holders, voice] : voices) {
+        for (QTreeWidgetItem* top : *holders)
+            addVoice(top, voice);
     }
     m_loaded.insert(tops.begin(), tops.end());
     setUpdatesEnabled(true);
@@ -267,13 +275,11 @@ void MCProgramTree::loadVoices(const std::vector<QTreeWidgetItem*>& tops, const 
 
 void MCProgramTree::addVoice(QTreeWidgetItem* top, const Voice& voice)
 {
-    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(DisplayName(voice, m_showBank, m_showProg))});
-    item->setIcon(0, m_voiceIcon);
     std::unique_ptr<MCProgramEntry> entry = NewProgramEntry(m_kind);
     entry->SetProgram(static_cast<unsigned char>(voice.program));
     entry->SetBank(voice.bank);
-    m_entries[item] = std::move(entry);
-    top->addChild(item);
+    top->addChild(new MCProgramVoiceItem(QString::fromStdString(DisplayName(voice, m_showBank, m_showProg)),
+                                         m_voiceIcon, std::move(entry)));
 }
 
 void MCProgramTree::onExpanded(QTreeWidgetItem* item)
@@ -391,29 +397,25 @@ void MCProgramTree::expandGroups()
 
 void MCProgramTree::collapseGroups()
 {
-    // The view closes every group in one pass; then the groups leave the model at once, the
-    // open ones give up their voices while out of it, and all come back at once. A removal in
-    // the model walks its whole index of items, which stays as large as the open tree was:
-    // voices freed group by group cost time growing with the square of the groups.
-    std::vector<QTreeWidgetItem*> open;
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (topLevelItem(i)->isExpanded())
-            open.push_back(topLevelItem(i));
-    }
-    // Quiet, the view does not report each group closed: walking its set of open groups for
-    // that touches every group's index in the set's order, scattered in memory. The voices are
-    // freed below, not group by group as each closes.
+    // The view closes every group in one pass; then the groups leave the model at once, give up
+    // their voices while out of it, and all come back at once. A removal in the model walks its
+    // whole index of items, which stays as large as the open tree was: voices freed group by
+    // group cost time growing with the square of the groups. Every group is closed after, so
+    // every group's voices go, without asking which groups were open: asking the view whether
+    // a group is open has the model search all groups for it the first time. Quiet, the view
+    // does not report each group closed, which would free the voices group by group.
     {
         const QSignalBlocker quiet(this);
         collapseAll();
     }
     // The current voice of a group that closes gives way to its group, as when one group closes.
     QTreeWidgetItem* current = currentItem();
-    if (current && current->parent() && std::find(open.begin(), open.end(), current->parent()) != open.end())
+    if (current && current->parent())
         current = current->parent();
     const QList<QTreeWidgetItem*> groups = invisibleRootItem()->takeChildren();
-    for (QTreeWidgetItem* top : open)
-        removeVoices(top);
+    for (QTreeWidgetItem* top : groups)
+        qDeleteAll(top->takeChildren());
+    m_loaded.clear();
     addTopLevelItems(groups);
     if (current)
         setCurrentItem(current);

@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -107,7 +106,6 @@ private:
     int m_bank = -1;
     int m_program = -1;
     std::string m_path;
-    std::unordered_map<const QTreeWidgetItem*, std::unique_ptr<MCProgramEntry>> m_entries;
     // The groups whose voices are read, and those opened at least once. Kept here, not as the
     // items' data: a change of an item's data has the model look the item up among all groups.
     std::unordered_set<const QTreeWidgetItem*> m_loaded;

@@ -5,6 +5,10 @@
 
 #include "interface/pickers/MCProgramTree.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -123,6 +127,42 @@ TEST_F(ProgramTreeCollapseTest, ExpandAllOpensEveryGroupWithItsVoicesOnceAndKeep
     tree.ExpandAll(false);
     tree.ExpandAll(true);
     EXPECT_EQ(voiceNames(tree.topLevelItem(1)), (QStringList{"02) Organ", "01) Bass"})) << "read once again";
+}
+
+// Expand All opens the groups only: a voice holds nothing, so the view never counts one as open,
+// and the voices show their names and the voice image through the view's model, as the
+// selected one does its own.
+TEST_F(ProgramTreeCollapseTest, ExpandAllOpensTheGroupsAndNoVoice)
+{
+    MCProgramTree tree;
+    tree.InitWindow();
+    tree.LoadInstrument(sample(), 0, 33);
+    tree.ExpandAll(true);
+    const QAbstractItemModel* model = tree.model();
+    const QModelIndex low = model->index(1, 0);
+    ASSERT_EQ(model->rowCount(low), 3);
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = tree.topLevelItem(i);
+        EXPECT_TRUE(group->isExpanded()) << i;
+        for (int j = 0; j < group->childCount(); ++j) {
+            EXPECT_FALSE(group->child(j)->isExpanded()) << i << ' ' << j;
+            EXPECT_TRUE(model->flags(model->index(j, 0, model->index(i, 0))) & Qt::ItemNeverHasChildren);
+        }
+    }
+    EXPECT_EQ(model->data(model->index(2, 0, low)).toString(), "35) Cello");
+    const QIcon voiceImage = model->data(model->index(2, 0, low), Qt::DecorationRole).value<QIcon>();
+    const QIcon groupImage = model->data(low, Qt::DecorationRole).value<QIcon>();
+    ASSERT_FALSE(voiceImage.isNull());
+    ASSERT_FALSE(groupImage.isNull());
+    EXPECT_NE(voiceImage.pixmap(16, QIcon::Normal).toImage(), groupImage.pixmap(16, QIcon::Normal).toImage());
+    EXPECT_NE(voiceImage.pixmap(16, QIcon::Selected).toImage(), voiceImage.pixmap(16, QIcon::Normal).toImage());
+
+    // A voice renamed shows its new name, and the view hears of it.
+    int changed = 0;
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+    tree.topLevelItem(1)->child(2)->setText(0, "Cello Section");
+    EXPECT_EQ(model->data(model->index(2, 0, low)).toString(), "Cello Section");
+    EXPECT_EQ(changed, 1);
 }
 
 // Another instrument replaces the open tree: only its groups remain, closed, nothing current.
