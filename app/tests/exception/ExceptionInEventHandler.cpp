@@ -15,6 +15,13 @@
 #include <cstdio>
 #include <stdexcept>
 
+// In a sanitizer build: the desktop bus library that the display connection brings keeps a
+// buffer to the end, which is not the program's to free.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 const QEvent::Type kFault = QEvent::Type(QEvent::User);

@@ -155,6 +155,8 @@ protected:
 
     void TearDown() override
     {
+        // The tests after this one in the same process start without a playback file.
+        Profile::instance().removeValue(Backend::kSelectionSection, Backend::kPlaybackFileValue);
         Backend::install(std::move(m_previous));
         if (m_media)
             ::setenv("QUAVIX_MEDIA", m_media->c_str(), 1);

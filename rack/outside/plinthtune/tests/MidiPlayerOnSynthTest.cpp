@@ -120,15 +120,16 @@ TEST_F(MidiPlayerOnSynthTest, EveryHiHatOfTheFileSoundsWithin2MsOfItsTime)
         SCOPED_TRACE(at - startMs);
         const auto frame = static_cast<long>(m_engine->frameAt(at));
         ASSERT_LT(static_cast<size_t>(frame + 120 * kFramesPerMs), mono.size());
-        // The hat of the eighth before has died away 100 ms before this one.
+        // The hat of the eighth before has died away 100 ms before this one (the first hat
+        // comes as the file starts: what lies before the file's first frame is not looked at).
         float before = 0;
-        for (long f = frame - 100 * kFramesPerMs; f < frame - 10 * kFramesPerMs; ++f)
+        for (long f = std::max(0L, frame - 100 * kFramesPerMs); f < frame - 10 * kFramesPerMs; ++f)
             before = std::max(before, std::fabs(mono[size_t(f)]));
         float peak = 0;
-        for (long f = frame - 10 * kFramesPerMs; f < frame + 120 * kFramesPerMs; ++f)
+        for (long f = std::max(0L, frame - 10 * kFramesPerMs); f < frame + 120 * kFramesPerMs; ++f)
             peak = std::max(peak, std::fabs(mono[size_t(f)]));
         ASSERT_GT(peak, 8 * before) << "a hat is heard";
-        long first = frame - 10 * kFramesPerMs;
+        long first = std::max(0L, frame - 10 * kFramesPerMs);
         while (std::fabs(mono[size_t(first)]) < peak / 8)
             ++first;
         EXPECT_LE(std::labs(first - frame), 2 * kFramesPerMs) << "heard " << double(first - frame) / kFramesPerMs << " ms off";
