@@ -361,6 +361,63 @@ TEST_F(MidiRecordTest, AResumedTakeGoesOnWhereItPaused)
     EXPECT_NEAR(notes[1].length, 1.0f, 0.1f);
 }
 
+// The process stands still for 2 s before the take and again during it. A player plays along
+// with what is heard: each key goes down when the clock reaches the moment the accompaniment
+// sounds a beat, and is recorded on that beat: what is heard, what is recorded and the clock
+// keep one time line.
+TEST_F(MidiRecordTest, KeysPlayedAlongAfterAStallAreRecordedOnTheBeatsTheyWerePlayedWith)
+{
+    constexpr int kBeatKey = 40;
+    for (int quarter = 0; quarter < 24; ++quarter)
+        Note(2, static_cast<float>(quarter), 0.5f, kBeatKey);
+    Sequence(0.0f, 0);
+    m_sequence->EnableRecordLeadIn(0);
+    const auto stall = [this] {
+        m_devices.Timers().manualClock().advance(2000);
+        CWavegate& manager = m_devices.Wavegate();
+        for (int step = 0; step < 100 && manager.GetBufferTime() < manager.GetElapsedPlayTime(); ++step)
+            m_devices.Step(10);
+        ASSERT_GE(manager.GetBufferTime(), manager.GetElapsedPlayTime()) << "the slices caught up with the clock";
+    };
+    stall();
+    StartRecording();
+    // The beats heard so far, and the clock reading at which each sounded.
+    const auto beatsHeard = [this] {
+        std::vector<uint32_t> heard;
+        for (const auto& played : m_devices.Out(0).played())
+            if (!played.immediate && IsNoteOn(played.bytes) && played.bytes[1] == kBeatKey)
+                heard.push_back(played.clockMs);
+        return heard;
+    };
+    // Plays key with the beat heard (counted from 0) and lets it go half a beat later.
+    const auto playAlong = [&](size_t beat, uint8_t key) {
+        for (int step = 0; step < 20000 && beatsHeard().size() <= beat; ++step)
+            m_devices.Step(1, 1);
+        ASSERT_GT(beatsHeard().size(), beat);
+        Feed(Packed(0x90, key, 100));
+        m_devices.Step(250);
+        Feed(Packed(0x80, key));
+    };
+    playAlong(2, 60);
+    ASSERT_FALSE(HasFatalFailure());
+    stall();
+    ASSERT_FALSE(HasFatalFailure());
+    const size_t afterStall = beatsHeard().size() + 2;
+    playAlong(afterStall, 62);
+    ASSERT_FALSE(HasFatalFailure());
+    StopRecording();
+
+    std::vector<Taken> played;
+    for (const Taken& note : Notes())
+        if (note.key != kBeatKey)
+            played.push_back(note);
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0].key, 60);
+    EXPECT_NEAR(played[0].time, 2.0f, 0.01f);
+    EXPECT_EQ(played[1].key, 62);
+    EXPECT_NEAR(played[1].time, static_cast<float>(afterStall), 0.01f) << "the beat it was played with";
+}
+
 // A take that runs on past the piece's last bar, as one into a new piece soon does: a pause
 // there pauses it, and a second pause goes on recording.
 TEST_F(MidiRecordTest, ATakePastThePiecesEndPausesAndGoesOn)

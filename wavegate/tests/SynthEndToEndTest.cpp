@@ -311,3 +311,102 @@ TEST_F(SynthEndToEndTest, AScalePlayedThroughWavegateSoundsAtEveryNoteOnAndIsSil
         EXPECT_LT(loudest(zero + noteOns[i] + kLength + kDying, zero + noteOns[i + 1] - 5), 1e-3) << "after note " << i;
     EXPECT_LT(loudest(zero + noteOns.back() + kLength + kDying, rms.size()), 1e-3);
 }
+
+// The process stops for 2 s while a piece plays through the synthesizer, the timing device:
+// the clock runs on while nothing renders and nothing polls. When it runs again the engine
+// renders what it missed and the returned blocks poll the slices the stall went past, until
+// the slices stand a latency ahead of the clock again: the buffer time and the clock keep one
+// time line, and the notes after the stall sound at their times.
+TEST_F(SynthEndToEndTest, AfterAStallTheBufferTimeCatchesUpWithTheClockAndNotesSoundOnTime)
+{
+    m_wavegate = std::make_unique<CWavegate>();
+    CWavegate& wg = *m_wavegate;
+    ASSERT_EQ(wg.Initialize(CWavegate::WG_INIT_MIDI), 1);
+    ASSERT_EQ(wg.GetDeviceCount(CWavegate::WG_MIDI, CWavegate::WG_OUT), 1);
+    ScriptedPerformance& script = m_scale;
+    script.messages = {{0, 0x10C0}, {0, 0x005BB0}, {0, 0x005DB0}};
+    constexpr uint32_t kStallAt = 700;   // in play time
+    constexpr uint32_t kStall = 2000;
+    // The slices written stand at least this far ahead of the play time once the returned
+    // blocks keep up: a block comes back within a few ms of its end and polls a slice three
+    // slices on.
+    constexpr uint32_t kAhead = 80;
+    // Notes well after the stall, in the script's time, which starts 200 ms into playing.
+    const std::vector<uint32_t> noteOns = {3300, 3950, 4630};
+    for (const uint32_t at : noteOns) {
+        script.messages.push_back({at, 0x644090u});
+        script.messages.push_back({at + 250, 0x004080u});
+    }
+    wg.StartPerformance(&ScriptedPerformance::Proc, reinterpret_cast<uintptr_t>(&script), 1, 0);
+    const uint32_t opened = m_timers->clock().nowMs();
+    ASSERT_EQ(wg.OpenDevices(), 1);
+    Step(40);
+    ASSERT_EQ(wg.StartDevices(), 1);
+    m_startedAt = m_timers->clock().nowMs();
+    m_playing = true;
+    ASSERT_EQ(wg.GetTimingDevice(), wg.GetDevice(CWavegate::WG_MIDI, CWavegate::WG_OUT, 0));
+    Step(kStallAt);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The stall: the clock runs on while nothing runs. The engine then renders the time it
+    // missed faster than the clock; the polls the returned blocks ask for wait behind the
+    // manager's lock until it is done, as they would for a process that stood still, so the
+    // blocks they write come after their places on the stream.
+    m_timers->manualClock().advance(kStall);
+    {
+        std::lock_guard lock(wg.GetMainLock());
+        m_timers->advance(10);
+        m_engine->waitCaughtUp();
+    }
+    // From here the clock moves 10 ms a step, each rendered up to the clock. Every block the
+    // engine renders past comes back and polls one slice: while the slices written are not
+    // ahead of the clock, each step adds at least one (the blocks the stall went past play at
+    // once); once they are, the returned blocks keep them so.
+    const uint32_t latency = wg.GetPerformanceLatency();
+    const auto keepUp = [&](uint32_t ms, std::optional<uint32_t>* caughtUpAt) {
+        for (uint32_t done = 0; done < ms; done += 10) {
+            uint32_t written = 0;
+            {
+                std::lock_guard lock(script.mutex);
+                written = script.written;
+            }
+            m_timers->advance(10);
+            m_engine->waitCaughtUp();
+            const uint32_t play = wg.GetElapsedPlayTime();
+            if (written >= play + kAhead) {
+                if (caughtUpAt && !*caughtUpAt)
+                    *caughtUpAt = play;
+                continue;
+            }
+            ASSERT_TRUE(script.WaitWritten(std::min(written + CWavegate::kGranularityMs, play + kAhead)))
+                << "the slices fell behind the clock after the stall, at " << written << " ms of slices written and " << play
+                << " ms of play";
+        }
+    };
+    std::optional<uint32_t> caughtUp;
+    keepUp(600, &caughtUp);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(caughtUp) << "the slices never came ahead of the clock again";
+    EXPECT_LE(wg.GetBufferTime(), wg.GetElapsedPlayTime() + latency + 2 * CWavegate::kGranularityMs)
+        << "the buffer time runs on the clock's time line";
+    ASSERT_LT(*caughtUp, 200 + noteOns.front()) << "caught up before the first note";
+    keepUp(200 + noteOns.back() + 250 + 500 - wg.GetElapsedPlayTime(), nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+
+    m_playing = false;
+    auto closing = std::async(std::launch::async, [&wg] { return wg.CloseDevices(); });
+    while (closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        Step(10);
+    ASSERT_EQ(closing.get(), 1);
+
+    const auto mono = readMono(m_path);
+    ASSERT_TRUE(mono) << "a 48 kHz 16-bit stereo WAV file";
+    const std::vector<double> rms = rmsPerMs(*mono);
+    ASSERT_TRUE(script.origin);
+    const uint32_t zero = m_startedAt - opened + *script.origin;
+    const std::vector<size_t> found = onsets(rms, 2e-4, 100);
+    ASSERT_EQ(found.size(), noteOns.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_LE(std::abs(static_cast<int>(found[i]) - static_cast<int>(zero + noteOns[i])), 5)
+            << "note " << i << " at " << noteOns[i] << " ms sounds at " << static_cast<int>(found[i] - zero - noteOns[i]);
+}

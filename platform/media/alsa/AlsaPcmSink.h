@@ -35,6 +35,7 @@ public:
     void close() override;
     void interrupt() override;
     uint32_t leadFrames() const override { return m_lead; }
+    uint64_t dryRuns() const override { return recoveries(); }
 
     // Why open() failed, empty while it works.
     const std::string& error() const { return m_error; }

@@ -158,6 +158,7 @@ void AudioEngine::run()
     pthread_setname_np(pthread_self(), "audio engine");
     raisePriority();
     uint64_t frame = 0;
+    uint64_t dryRuns = m_sink->dryRuns();
     while (!m_stopping.load(std::memory_order_acquire)) {
         if (m_sinkError.load(std::memory_order_relaxed) == 0) {
             const int error = m_sink->waitWritable();
@@ -165,6 +166,16 @@ void AudioEngine::run()
                 break;
             if (error != kOk)
                 m_sinkError.store(error, std::memory_order_release);
+        }
+        // A sound device that ran dry (the process stood still, the machine was too busy)
+        // goes on where the clock stands: the frames it missed are skipped, not rendered late
+        // behind the clock for good, so the streams rendered into it keep the clock's time
+        // line. Its buffer is empty: the frame of the clock's time is heard at once, and the
+        // buffer fills up to the lead from there.
+        if (const uint64_t runs = m_sink->dryRuns(); runs != dryRuns) {
+            dryRuns = runs;
+            frame = std::max(frame, m_pacer.frameAt(m_timers.clock().nowMs()));
+            m_rendered.store(frame, std::memory_order_release);
         }
         // The clock sets the pace of a sink that takes frames as fast as they come (a file,
         // memory, a device that does not play in real time) and of a failed one, so streams

@@ -32,6 +32,9 @@ public:
     // Frames the output holds ahead of what is heard: a block written now is heard this much
     // later. 0 for a sink that is not heard (a file, memory).
     virtual uint32_t leadFrames() const = 0;
+    // How many times since it opened the output ran dry and started again (the process stood
+    // still, the machine was too busy): what came due meanwhile was never heard. Takes no lock.
+    virtual uint64_t dryRuns() const { return 0; }
 };
 
 }  // namespace plat::media

@@ -226,4 +226,74 @@ TEST(AudioEngineTest, AMemorySinkKeepsWhatFitsAndCountsTheRest)
 }
 
 }  // namespace
+// A sound device: it holds a lead of frames ahead of what is heard, takes a block whenever the
+// engine has one, and is told by the test when it ran dry.
+class LeadSink final : public AudioSink {
+public:
+    static constexpr uint32_t kLead = 1024;
+    std::string name() const override { return "Device with a lead"; }
+    int open(uint32_t, uint32_t) override { return kOk; }
+    int waitWritable() override { return kOk; }
+    int write(std::span<const float> interleaved) override
+    {
+        m_frames.fetch_add(interleaved.size() / 2);
+        return kOk;
+    }
+    void close() override {}
+    void interrupt() override {}
+    uint32_t leadFrames() const override { return kLead; }
+    uint64_t dryRuns() const override { return m_dryRuns.load(); }
+    void ranDry() { m_dryRuns.fetch_add(1); }
+    uint64_t frames() const { return m_frames.load(); }
+
+private:
+    std::atomic<uint64_t> m_frames{0};
+    std::atomic<uint64_t> m_dryRuns{0};
+};
+
+// Remembers where the last pass ended.
+class FrameSource final : public AudioSource {
+public:
+    void render(float*, float*, uint32_t frames, uint64_t firstFrame) override { m_end.store(firstFrame + frames); }
+    uint64_t end() const { return m_end.load(); }
+
+private:
+    std::atomic<uint64_t> m_end{0};
+};
+
+// The process stands still for 2 s while a sound device plays, and the device runs dry: the
+// engine goes on from the frame the clock has reached, not from where it stopped, so the
+// sources' frames stay on the clock's time line instead of trailing it by the stall for good,
+// and the 2 s it missed are not rendered into the device late.
+TEST(AudioEngineTest, AfterASoundDeviceRanDryTheEngineGoesOnWhereTheClockStands)
+{
+    ManualTimerService timers{1000};
+    auto owned = std::make_unique<LeadSink>();
+    LeadSink* sink = owned.get();
+    AudioEngine engine(timers, std::move(owned), AudioEngine::kDefaultSampleRate);
+    FrameSource source;
+    ASSERT_EQ(engine.addSource(source), kOk);
+    engine.waitCaughtUp();
+    const auto advance = [&](uint32_t ms) {
+        timers.advance(ms);
+        engine.waitCaughtUp();
+    };
+    // The frame heard at the clock's time, a lead ahead of it: where the engine renders.
+    const auto leadFrame = [&] { return engine.frameAt(timers.clock().nowMs()); };
+    for (int step = 0; step < 100; ++step)
+        advance(5);
+    EXPECT_LE(source.end(), leadFrame() + engine.blockFrames());
+    EXPECT_GE(source.end() + engine.blockFrames(), leadFrame()) << "the engine renders a lead ahead of the clock";
+    const uint64_t beforeStall = sink->frames();
+
+    timers.manualClock().advance(2000);
+    sink->ranDry();
+    advance(5);
+    EXPECT_LE(source.end(), leadFrame() + engine.blockFrames());
+    EXPECT_GE(source.end() + engine.blockFrames(), leadFrame()) << "the sources' frames trail the clock by the stall";
+    EXPECT_LT(sink->frames() - beforeStall, uint64_t{AudioEngine::kDefaultSampleRate} / 10)
+        << "the 2 s the stall went past were rendered late";
+    engine.removeSource(source);
+}
+
 }  // namespace plat::media
