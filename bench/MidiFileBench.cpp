@@ -48,6 +48,9 @@ namespace {
 // last reset. Every allocation of the program goes through here (the C++ libraries' too).
 std::atomic<size_t> g_liveBytes{0};
 std::atomic<size_t> g_peakBytes{0};
+// How many blocks operator new has handed out: each fresh block on a long export is a new line
+// of memory to wait for.
+std::atomic<size_t> g_allocCount{0};
 
 void* CountedAlloc(size_t size, size_t alignment = 0)
 {
@@ -57,6 +60,7 @@ void* CountedAlloc(size_t size, size_t alignment = 0)
                                                     : std::malloc(size);
     if (!p)
         return nullptr;
+    g_allocCount.fetch_add(1, std::memory_order_relaxed);
     const size_t now = g_liveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
     size_t peak = g_peakBytes.load(std::memory_order_relaxed);
     while (now > peak && !g_peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
@@ -471,6 +475,7 @@ void DocumentExport(benchmark::State& state, bool fromCold, int format = 1)
     // Each fresh page the kernel hands out costs a trap: counted per file written.
     rusage before{};
     getrusage(RUSAGE_THREAD, &before);
+    const size_t allocsBefore = g_allocCount.load();
     for (auto _ : state) {
         if (fromCold) {
             state.PauseTiming();
@@ -486,6 +491,7 @@ void DocumentExport(benchmark::State& state, bool fromCold, int format = 1)
     state.SetItemsProcessed(state.iterations() * CountEvents(bytes));
     state.counters["bytes"] = static_cast<double>(written);
     state.counters["faults"] = static_cast<double>(after.ru_minflt - before.ru_minflt) / static_cast<double>(state.iterations());
+    state.counters["allocs"] = static_cast<double>(g_allocCount.load() - allocsBefore) / static_cast<double>(state.iterations());
     memory.Report(state);
 }
 
