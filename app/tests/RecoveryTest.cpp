@@ -177,20 +177,6 @@ protected:
         ASSERT_TRUE(plat::Profile::instance().setString(kRecovery, "Copies", records));
     }
 
-    static int Staves(MCOpusDoc& doc)
-    {
-        return doc.GetBaseEvent()->GetConductor()->GetConductorStaff()->GetMaxStaffNumber();
-    }
-    int StavesOfFile(const std::string& path)
-    {
-        MCOpusDoc doc;
-        if (!doc.OnOpenDocumentCopy(path))
-            return -1;
-        const int staves = Staves(doc);
-        doc.OnCloseDocument();
-        return staves;
-    }
-
     static std::vector<fs::path> CopiesInFolder()
     {
         std::vector<fs::path> found;

@@ -79,19 +79,6 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
-    static int Staves(MCOpusDoc& doc)
-    {
-        return doc.GetBaseEvent()->GetConductor()->GetConductorStaff()->GetMaxStaffNumber();
-    }
-    static int StavesOfFile(const std::string& path)
-    {
-        MCOpusDoc doc;
-        if (!doc.OnOpenDocumentCopy(path))
-            return -1;
-        const int staves = Staves(doc);
-        doc.OnCloseDocument();
-        return staves;
-    }
     static void AddStaff(MCOpusDoc& doc)
     {
         auto* add = new CCAddTrack;

@@ -114,6 +114,22 @@ protected:
         doc.GetSequence()->CheckDataIntegrity();
     }
 
+    // How many staves the document's piece has.
+    static int Staves(MCOpusDoc& doc)
+    {
+        return doc.GetBaseEvent()->GetConductor()->GetConductorStaff()->GetMaxStaffNumber();
+    }
+    // How many staves the piece of the native document at path has; -1 when it cannot be read.
+    static int StavesOfFile(const std::string& path)
+    {
+        MCOpusDoc doc;
+        if (!doc.OnOpenDocumentCopy(path))
+            return -1;
+        const int staves = Staves(doc);
+        doc.OnCloseDocument();
+        return staves;
+    }
+
     // Saves a new piece (as FillPiece makes it) at path as a native document, and closes it.
     static void WriteNativePiece(const std::string& path, int staves, int quarters)
     {
