@@ -207,6 +207,20 @@ protected:
         }
     }
 
+    // Closes the devices while the clock runs on (a stopped synthesizer hands its blocks back
+    // as it renders on), then reads what was played: its level in each millisecond.
+    std::optional<std::vector<double>> CloseAndListen(CWavegate& wg)
+    {
+        m_playing = false;
+        auto closing = std::async(std::launch::async, [&wg] { return wg.CloseDevices(); });
+        while (closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            Step(10);
+        EXPECT_EQ(closing.get(), 1);
+        const auto mono = readMono(m_path);
+        EXPECT_TRUE(mono) << "a 48 kHz 16-bit stereo WAV file";
+        return mono ? std::optional(rmsPerMs(*mono)) : std::nullopt;
+    }
+
     fs::path m_folder;
     std::string m_path;
     plat::media::ManualTimerService* m_timers = nullptr;
@@ -273,17 +287,9 @@ TEST_F(SynthEndToEndTest, AScalePlayedThroughWavegateSoundsAtEveryNoteOnAndIsSil
         std::lock_guard lock(g_notifyMutex);
         EXPECT_TRUE(g_notifications.empty()) << "no device failed and no block came late: " << (g_notifications.empty() ? 0u : g_notifications.front());
     }
-    // A stopped synthesizer hands its blocks back as it renders on: the clock moves while
-    // the devices close.
-    m_playing = false;
-    auto closing = std::async(std::launch::async, [&wg] { return wg.CloseDevices(); });
-    while (closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        Step(10);
-    ASSERT_EQ(closing.get(), 1);
-
-    const auto mono = readMono(m_path);
-    ASSERT_TRUE(mono) << "a 48 kHz 16-bit stereo WAV file";
-    const std::vector<double> rms = rmsPerMs(*mono);
+    const std::optional<std::vector<double>> played = CloseAndListen(wg);
+    ASSERT_TRUE(played);
+    const std::vector<double>& rms = *played;
     // Where the script's 0 lies in the file.
     ASSERT_TRUE(scale.origin);
     const uint32_t zero = m_startedAt - opened + *scale.origin;
@@ -393,15 +399,9 @@ TEST_F(SynthEndToEndTest, AfterAStallTheBufferTimeCatchesUpWithTheClockAndNotesS
     keepUp(200 + noteOns.back() + 250 + 500 - wg.GetElapsedPlayTime(), nullptr);
     ASSERT_FALSE(HasFatalFailure());
 
-    m_playing = false;
-    auto closing = std::async(std::launch::async, [&wg] { return wg.CloseDevices(); });
-    while (closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        Step(10);
-    ASSERT_EQ(closing.get(), 1);
-
-    const auto mono = readMono(m_path);
-    ASSERT_TRUE(mono) << "a 48 kHz 16-bit stereo WAV file";
-    const std::vector<double> rms = rmsPerMs(*mono);
+    const std::optional<std::vector<double>> played = CloseAndListen(wg);
+    ASSERT_TRUE(played);
+    const std::vector<double>& rms = *played;
     ASSERT_TRUE(script.origin);
     const uint32_t zero = m_startedAt - opened + *script.origin;
     const std::vector<size_t> found = onsets(rms, 2e-4, 100);
