@@ -105,18 +105,13 @@ void CSeqWriteIndex::Build(DCsqBase* head, DCsqBase* tail, const std::vector<DCs
         for (DCsqBase* data = head; data; data = data->GetNext())
             m_pieces[0].push_back(Played::Of(data));
     }
+    // The whole list is walked over the pieces themselves.
+    if (!byTrack)
+        return;
     size_t total = 0;
     for (size_t piece = 0; piece < m_pieceCount; ++piece)
         total += m_pieces[piece].size();
     m_entries.resize(total);
-    if (!byTrack) {
-        // One run: the whole list in its order.
-        ForEachPlayed([&](uint32_t ordinal, const Played& played, const DCsqNote::Sounding* sounding) {
-            m_entries[ordinal] = {ordinal, played.note, played.data, played.owner, sounding};
-        });
-        m_runs.push_back({kWholeList, 0, m_entries.size()});
-        return;
-    }
 
     // Each track's run gets its room first, then its data in list order: one table, sized once.
     std::fill(m_tableCounts.begin(), m_tableCounts.end(), 0);
@@ -292,6 +287,8 @@ void CSeqWriteIndex::Clear()
     m_byAddress.clear();
     m_own = {};
     m_shared = {};
+    m_list = {};
+    m_ahead = {};
     m_walkTrack = DCsqBase::kAnyTrack;
 }
 
@@ -309,13 +306,24 @@ DCsqBase* CSeqWriteIndex::Start(int track, const DCsqBase* data, bool& found)
 {
     // A window mostly goes on where the last one stopped: the walk and what it asked for
     // ahead stand.
-    if (const Entry* entry = Current(); entry && track == m_walkTrack && entry->data == data) {
+    DCsqBase* current = nullptr;
+    uint32_t ordinal = 0;
+    if (track == m_walkTrack && CurrentData(current, ordinal) && current == data) {
         found = true;
-        return entry->data;
+        return current;
     }
     m_walkTrack = track;
-    uint32_t ordinal = 0;
     found = (track == kWholeList) != m_byTrack && OrdinalOf(data, ordinal);
+    if (!m_byTrack) {
+        m_list = ListAt(found ? ordinal : std::numeric_limits<uint32_t>::max());
+        // The fetches of the first steps are asked for now, then what each later step asks for.
+        m_ahead = m_list;
+        for (size_t ahead = 0; ahead < kPrefetchDistance && !m_ahead.Done(); ++ahead) {
+            Prefetch(*m_ahead.at, m_ahead.sounding);
+            Step(m_ahead);
+        }
+        return found && !m_list.Done() ? m_list.at->data : nullptr;
+    }
     m_own = RunOf(track);
     m_shared = RunOf(DCsqBase::kAnyTrack);
     if (!found) {
@@ -335,6 +343,12 @@ DCsqBase* CSeqWriteIndex::Start(int track, const DCsqBase* data, bool& found)
 
 DCsqBase* CSeqWriteIndex::Next()
 {
+    if (!m_byTrack) {
+        if (m_list.Done())
+            return nullptr;
+        StepList();
+        return m_list.Done() ? nullptr : m_list.at->data;
+    }
     const Entry* entry = Current();
     if (!entry)
         return nullptr;
@@ -345,6 +359,80 @@ DCsqBase* CSeqWriteIndex::Next()
     PrefetchAhead(moved, kPrefetchDistance - 1, 1);
     entry = Current();
     return entry ? entry->data : nullptr;
+}
+
+void CSeqWriteIndex::StepList()
+{
+    Step(m_list);
+    if (!m_ahead.Done()) {
+        Prefetch(*m_ahead.at, m_ahead.sounding);
+        Step(m_ahead);
+    }
+}
+
+CSeqWriteIndex::ListCursor CSeqWriteIndex::ListAt(uint32_t ordinal) const
+{
+    ListCursor cursor;
+    cursor.ordinal = 0;
+    for (size_t piece = 0; piece < m_pieceCount; ++piece) {
+        const PlayedList& played = m_pieces[piece];
+        cursor.piece = piece;
+        cursor.at = played.data() + played.size();
+        cursor.end = cursor.at;
+        cursor.sounding = m_soundings[piece].data() + m_soundings[piece].size();
+        if (ordinal - cursor.ordinal < played.size()) {
+            // A jump: the soundings before the datum are counted to find its own.
+            const size_t index = ordinal - cursor.ordinal;
+            cursor.at = played.data() + index;
+            cursor.sounding = m_soundings[piece].data() +
+                              std::count_if(played.data(), cursor.at, [](const Played& p) { return p.sounds; });
+            cursor.ordinal = ordinal;
+            return cursor;
+        }
+        cursor.ordinal += static_cast<uint32_t>(played.size());
+    }
+    return cursor;
+}
+
+void CSeqWriteIndex::Step(ListCursor& cursor) const
+{
+    if (cursor.at->sounds)
+        ++cursor.sounding;
+    ++cursor.at;
+    ++cursor.ordinal;
+    while (cursor.at == cursor.end && cursor.piece + 1 < m_pieceCount) {
+        const PlayedList& played = m_pieces[++cursor.piece];
+        cursor.at = played.data();
+        cursor.end = played.data() + played.size();
+        cursor.sounding = m_soundings[cursor.piece].data();
+    }
+}
+
+void CSeqWriteIndex::Prefetch(const Played& played, const DCsqNote::Sounding* sounding)
+{
+    if (played.sounds) {
+        __builtin_prefetch(sounding);
+        return;
+    }
+    PrefetchData(played.data);
+    PrefetchElement(played.owner, played.note);
+}
+
+bool CSeqWriteIndex::CurrentData(DCsqBase*& data, uint32_t& ordinal) const
+{
+    if (!m_byTrack) {
+        if (m_list.Done())
+            return false;
+        data = m_list.at->data;
+        ordinal = m_list.ordinal;
+        return true;
+    }
+    const Entry* entry = Current();
+    if (!entry)
+        return false;
+    data = entry->data;
+    ordinal = entry->ordinal;
+    return true;
 }
 
 void CSeqWriteIndex::PrefetchAhead(const Cursor& cursor, size_t from, size_t count)
@@ -363,12 +451,16 @@ void CSeqWriteIndex::PrefetchAhead(const Cursor& cursor, size_t from, size_t cou
 
 const DCsqNote::Sounding* CSeqWriteIndex::CurrentSounding() const
 {
+    if (!m_byTrack)
+        return !m_list.Done() && m_list.at->sounds ? m_list.sounding : nullptr;
     const Entry* entry = Current();
     return entry ? entry->sounding : nullptr;
 }
 
 ECBase* CSeqWriteIndex::CurrentOwner() const
 {
+    if (!m_byTrack)
+        return m_list.Done() ? nullptr : m_list.at->owner;
     const Entry* entry = Current();
     return entry ? entry->owner : nullptr;
 }
@@ -391,17 +483,15 @@ bool CSeqWriteIndex::OrdinalOf(const DCsqBase* data, uint32_t& ordinal)
         ordinal = 0;
         return true;
     }
-    if (const Entry* entry = Current(); entry && entry->data == data) {
-        ordinal = entry->ordinal;
+    if (DCsqBase* current = nullptr; CurrentData(current, ordinal) && current == data)
         return true;
-    }
     const auto byAddress = [](const auto& entry, const DCsqBase* value) {
         return std::less<const DCsqBase*>()(entry.first, value);
     };
     if (m_byAddress.empty()) {
-        m_byAddress.reserve(m_entries.size());
-        for (const Entry& entry : m_entries)
-            m_byAddress.emplace_back(entry.data, entry.ordinal);
+        ForEachPlayed([&](uint32_t at, const Played& played, const DCsqNote::Sounding*) {
+            m_byAddress.emplace_back(played.data, at);
+        });
         std::sort(m_byAddress.begin(), m_byAddress.end(),
                   [&](const auto& a, const auto& b) { return byAddress(a, b.first); });
     }

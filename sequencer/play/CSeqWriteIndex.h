@@ -80,6 +80,17 @@ private:
         bool sounds;
     };
     using PlayedList = std::vector<Played, plat::LargePageAllocator<Played>>;
+    // A walk of the whole list straight over the pieces: copied into entries, the list would be
+    // written and read once more for nothing.
+    struct ListCursor {
+        uint32_t ordinal = 0;
+        size_t piece = 0;
+        const Played* at = nullptr;
+        const Played* end = nullptr;
+        // The next of the piece's soundings.
+        const DCsqNote::Sounding* sounding = nullptr;
+        bool Done() const { return at == end; }
+    };
     using Soundings = std::vector<DCsqNote::Sounding, plat::LargePageAllocator<DCsqNote::Sounding>>;
     using Entries = std::vector<Entry, plat::LargePageAllocator<Entry>>;
 
@@ -94,9 +105,18 @@ private:
     void ForEachPlayed(Visit&& visit) const;
     Cursor RunOf(int track) const;
     const Entry* Current() const;
+    // The whole list's walk at ordinal (at its end when there is no such datum), and a step on.
+    ListCursor ListAt(uint32_t ordinal) const;
+    void Step(ListCursor& cursor) const;
+    // Moves the whole list's walk on a step, asking for what the step after kPrefetchDistance
+    // reads.
+    void StepList();
+    // The datum the walk stands at and its ordinal; false at the end.
+    bool CurrentData(DCsqBase*& data, uint32_t& ordinal) const;
     // Asks the processor for the data and elements of entries [from, from + count) of a run: on
     // a piece larger than the caches each would otherwise be a wait on memory of its own.
     static void PrefetchAhead(const Cursor& cursor, size_t from, size_t count);
+    static void Prefetch(const Played& played, const DCsqNote::Sounding* sounding);
     bool OrdinalOf(const DCsqBase* data, uint32_t& ordinal);
 
     DCsqBase* m_head = nullptr;
@@ -119,4 +139,7 @@ private:
     int m_walkTrack = -1;
     Cursor m_own;
     Cursor m_shared;
+    // The whole list's walk, and as many steps ahead as its fetches are asked for.
+    ListCursor m_list;
+    ListCursor m_ahead;
 };

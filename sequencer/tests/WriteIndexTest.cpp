@@ -198,3 +198,32 @@ TEST(WriteIndex, WholeListIsOneWalkInListOrderAndEachKindOfIndexRefusesTheOthers
     EXPECT_EQ(byTrack.Start(CSeqWriteIndex::kWholeList, list[0].get(), found), nullptr);
     EXPECT_FALSE(found);
 }
+
+TEST(WriteIndex, WholeListWalkResumesAndJumpsAcrossThePiecesItWasReadIn)
+{
+    const auto list = MakeList({2, kAny, 1, 2, kAny, 1, 2, 1});
+    const auto from = [&](size_t first) {
+        std::vector<DCsqBase*> rest;
+        for (size_t i = first; i < list.size(); ++i)
+            rest.push_back(list[i].get());
+        return rest;
+    };
+    CSeqWriteIndex whole;
+    whole.Build(list[0].get(), list.back().get(), {list[2].get(), list[3].get(), list[6].get()}, false);
+    bool found = false;
+    // A window stops part way, past the end of the first piece; the next goes on from there.
+    EXPECT_EQ(whole.Start(CSeqWriteIndex::kWholeList, list[0].get(), found), list[0].get());
+    EXPECT_TRUE(found);
+    EXPECT_EQ(whole.Next(), list[1].get());
+    EXPECT_EQ(whole.Next(), list[2].get());
+    EXPECT_EQ(whole.Next(), list[3].get());
+    EXPECT_EQ(Walk(whole, CSeqWriteIndex::kWholeList, list[3].get()), from(3));
+    // Jumps back into an earlier piece and forward into a later one.
+    EXPECT_EQ(Walk(whole, CSeqWriteIndex::kWholeList, list[1].get()), from(1));
+    EXPECT_EQ(Walk(whole, CSeqWriteIndex::kWholeList, list[6].get()), from(6));
+    EXPECT_EQ(Walk(whole, CSeqWriteIndex::kWholeList, list[7].get()), from(7));
+    const auto other = MakeList({1});
+    EXPECT_EQ(whole.Start(CSeqWriteIndex::kWholeList, other[0].get(), found), nullptr);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(whole.Next(), nullptr);
+}
