@@ -158,6 +158,58 @@ TEST_F(MetronomeTest, ADownbeatStartClicksThePrimaryFirstAndEachClickOnce)
         EXPECT_NE(heard[i], heard[i - 1]) << Describe(heard[i]);
 }
 
+// The process stops for 2 s before Play and again just after it: once the slices the stall
+// missed are polled, every later click is announced to the display and sounds on its beat, in
+// this play and the next, however long the stalls were.
+TEST_F(MetronomeTest, AfterStallsTheClicksGoOnOnTheirBeats)
+{
+    SetMeter(0.0f, 4, 4);
+    Prepared(0.0f);
+    m_devices.Timers().manualClock().advance(2000);
+    CWavegate& manager = m_devices.Wavegate();
+    for (const int play : {1, 2}) {
+        SCOPED_TRACE(play);
+        {
+            std::lock_guard lock(m_statesLock);
+            m_states.clear();
+        }
+        Clicks();
+        m_sequence->Play();
+        m_devices.Step(100);
+        m_devices.Timers().manualClock().advance(2000);
+        for (int step = 0; step < 50 && manager.GetBufferTime() < manager.GetElapsedPlayTime(); ++step)
+            m_devices.Step(10);
+        ASSERT_GE(manager.GetBufferTime(), manager.GetElapsedPlayTime()) << "the slices caught up with the clock";
+        // The first quarter still to come.
+        int next = 0;
+        while (SoundsAt(static_cast<float>(next)) <= manager.GetElapsedPlayTime())
+            ++next;
+        // The metronome's thread hands each click's announcement to this thread, the
+        // document's, which takes it.
+        for (int step = 0; step < 250; ++step) {
+            m_devices.Step(10);
+            Metronome().GetHWnd().send(0);
+            plat::MessageLoop::current().pump();
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            std::lock_guard lock(m_statesLock);
+            return std::count_if(m_states.begin(), m_states.end(), [](const Announced& a) { return a.code == 1900; }) >= 4;
+        })) << "the display stays where it was";
+        const auto clicks = Clicks();
+        std::vector<uint32_t> later;
+        for (const auto& [at, key] : clicks) {
+            if (at >= SoundsAt(static_cast<float>(next)))
+                later.push_back(at);
+        }
+        ASSERT_GE(later.size(), 4u) << "the metronome is silent after the stall";
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(static_cast<double>(later[i]), static_cast<double>(SoundsAt(static_cast<float>(next + int(i)))), 1.0);
+        m_sequence->Stop(0);
+        m_devices.Step(500);
+        m_sequence->SetLocation(MCTime(0.0f));
+    }
+}
+
 TEST_F(MetronomeTest, AudibilityFollowsPlayAndRecordSwitches)
 {
     Prepared(0.0f);
