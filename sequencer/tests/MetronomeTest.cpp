@@ -257,10 +257,12 @@ TEST_F(MetronomeTest, TheLeadInCountsItsMeasuresDown)
     m_sequence->Record();
     ASSERT_EQ(m_sequence->TestState(CSequence::stateRecordLeadIn), 1);
     // Two bars of 4/4 at 120 last 4 s; the states are taken as they come, so that no more
-    // than three are on their way at once.
+    // than three are on their way at once, each once the metronome's thread has handed it on,
+    // however late that thread runs.
     std::vector<Announced> leadIn;
     for (int step = 0; step < 45; ++step) {
         m_devices.Step(100);
+        Metronome().GetHWnd().send(0);
         plat::MessageLoop::current().pump();
         std::lock_guard lock(m_statesLock);
         for (const Announced& a : m_states)
