@@ -11,6 +11,7 @@
 #include "wavegate/CWavegate.h"
 
 #include <cmath>
+#include <optional>
 
 PLAT_IMPLEMENT_DYNAMIC(CSeqMetronome, CSeqPlay)
 
@@ -113,11 +114,14 @@ void CSeqMetronome::Detach()
 
 intptr_t CSeqMetronome::WndProc(plat::MessageId id, uintptr_t wParam, intptr_t lParam)
 {
-    if (id != kClickMessage)
-        return 0;
     std::lock_guard lock(m_lock);
-    if (!m_exiting)
-        MetroTimerProc(static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam));
+    if (id == kClickMessage && !m_exiting)
+        MetroTimerProc(static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam), false);
+    if (id == kPassedClickMessage) {
+        m_passedPosted = false;
+        if (!m_exiting)
+            MetroTimerProc(static_cast<uint32_t>(m_passedClick.first), static_cast<int32_t>(m_passedClick.second), true);
+    }
     return 0;
 }
 
@@ -233,31 +237,36 @@ CWGEventList& CSeqMetronome::GetOutputEvents(const MCTime& until, int finishing,
         plat::media::TimerService& timers = plat::media::Backend::instance().timers();
         const plat::WindowRef window = GetHWnd();
         const bool leadIn = InLeadIn();
+        std::optional<std::pair<uintptr_t, intptr_t>> passed;
         while (m_pulsesPerBar > 0 && sequence->TimeInCurrentWindow(&m_nextClick) <= 0) {
             MCTime at = m_nextClick;
             sequence->AbsoluteTime(at);
             const long delay = at.GetMSec() - elapsed;
+            const auto pulse = static_cast<uintptr_t>(m_pulseIndex);
+            const auto value = static_cast<intptr_t>(
+                leadIn ? m_leadInLeft : static_cast<int32_t>(m_nextClick.GetSeconds() * 1000.0f + 0.5f));
             if (delay >= 1) {
-                const auto pulse = static_cast<uintptr_t>(m_pulseIndex);
-                const auto value = static_cast<intptr_t>(
-                    leadIn ? m_leadInLeft : static_cast<int32_t>(m_nextClick.GetSeconds() * 1000.0f + 0.5f));
                 const uint32_t timer = timers.setOneShot(static_cast<uint32_t>(delay), 0, [window, pulse, value] {
                     if (window.isAlive())
                         window.post(kClickMessage, pulse, value);
                 });
                 if (timer == 0)
                     break;
-                if (m_audible && m_midi) {
-                    const FCMidi& click = m_pulseIndex == 0 ? m_primary : m_secondary;
-                    FCMidi release(click);
-                    release.SetDataByte2(0);
-                    auto on = std::make_unique<CSeqEvent>();
-                    on->SetMidiEvent(click, nullptr, nullptr, at, MCVoiceTrack());
-                    auto off = std::make_unique<CSeqEvent>();
-                    off->SetMidiEvent(release, nullptr, nullptr, Absolute(at.GetSeconds() + kReleaseSeconds), MCVoiceTrack());
-                    clicks.push_back(std::move(on));
-                    clicks.push_back(std::move(off));
-                }
+            } else {
+                // Its slice was polled late, after a stall: no timer can fire in the past.
+                passed = {pulse, value};
+            }
+            // The notes go on the stream even so: the stream sounds what comes late at once.
+            if (m_audible && m_midi) {
+                const FCMidi& click = m_pulseIndex == 0 ? m_primary : m_secondary;
+                FCMidi release(click);
+                release.SetDataByte2(0);
+                auto on = std::make_unique<CSeqEvent>();
+                on->SetMidiEvent(click, nullptr, nullptr, at, MCVoiceTrack());
+                auto off = std::make_unique<CSeqEvent>();
+                off->SetMidiEvent(release, nullptr, nullptr, Absolute(at.GetSeconds() + kReleaseSeconds), MCVoiceTrack());
+                clicks.push_back(std::move(on));
+                clicks.push_back(std::move(off));
             }
             m_nextClick = MCTime(m_nextClick.GetSeconds() + m_pulseLength);
             if (++m_pulseIndex >= m_pulsesPerBar) {
@@ -267,6 +276,8 @@ CWGEventList& CSeqMetronome::GetOutputEvents(const MCTime& until, int finishing,
                 GetMeterInformation(m_nextClick);
             }
         }
+        if (passed)
+            AnnouncePassedClick(passed->first, passed->second);
     }
     CSeqEventList& pending = PendingEvents();
     clicks.splice(clicks.end(), pending);
@@ -281,13 +292,24 @@ CWGEventList& CSeqMetronome::GetOutputEvents(const MCTime& until, int finishing,
     return output;
 }
 
-void CSeqMetronome::MetroTimerProc(uint32_t pulseIndex, int32_t value)
+void CSeqMetronome::AnnouncePassedClick(uintptr_t pulseIndex, intptr_t value)
+{
+    std::lock_guard lock(m_lock);
+    m_passedClick = {pulseIndex, value};
+    if (m_passedPosted)
+        return;
+    m_passedPosted = m_windowRef.post(kPassedClickMessage, 0, 0);
+}
+
+void CSeqMetronome::MetroTimerProc(uint32_t pulseIndex, int32_t value, bool passed)
 {
     CSequence* sequence = GetSequence();
     ECPerformance* performance = sequence ? sequence->GetPerformance() : nullptr;
     if (!performance || performance != ECPerformance::GetActivePerformance() || sequence->TestState(kResting))
         return;
-    if (SCTime::GetLiveCount() < kMaxTimeStates) {
+    // A passed click stands for every click the catch-up after a stall went past: it is
+    // announced even while others are on their way, or the display would stay behind.
+    if (passed || SCTime::GetLiveCount() < kMaxTimeStates) {
         SCTime* state = nullptr;
         if (InLeadIn()) {
             state = new SCTime(kLeadInCode, static_cast<int>(pulseIndex), -(value + 1));

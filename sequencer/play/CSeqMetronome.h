@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class ECMeter;
 
@@ -27,6 +28,8 @@ class SEQUENCER_API CSeqMetronome : public CSeqPlay {
 public:
     // The message the click timers post to the window.
     static constexpr plat::MessageId kClickMessage = 0x3000;
+    // Posted for the last click whose moment had passed when its slice was polled.
+    static constexpr plat::MessageId kPassedClickMessage = 0x3001;
     // How many click announcements may be on their way to the document at once.
     static constexpr int kMaxTimeStates = 3;
     // The release follows the click by this many seconds.
@@ -76,8 +79,9 @@ public:
     static void SetBeepHook(std::function<void()> hook);
 
 protected:
-    // On the metronome thread, under the lock: announces the click, beeps when due.
-    void MetroTimerProc(uint32_t pulseIndex, int32_t value);
+    // On the metronome thread, under the lock: announces the click, beeps when due. A passed
+    // click is announced even while kMaxTimeStates others are on their way.
+    void MetroTimerProc(uint32_t pulseIndex, int32_t value, bool passed);
     // The meter in force at the time (at the sequence's position during a lead-in).
     void GetMeterInformation(const MCTime& time);
     bool InitializeThread();
@@ -85,6 +89,10 @@ protected:
 
 private:
     intptr_t WndProc(plat::MessageId id, uintptr_t wParam, intptr_t lParam);
+    // Keeps the click for the window's thread to announce at once. The clicks a catch-up goes
+    // past come in a burst of polls; one message stands for all, the last of them, so the
+    // display lands where the play stands.
+    void AnnouncePassedClick(uintptr_t pulseIndex, intptr_t value);
     void DropClock();
     int Audible() const;
     bool InLeadIn() const;
@@ -109,6 +117,8 @@ private:
     int m_midi = 1;
     std::recursive_mutex m_lock;
     bool m_exiting = false;
+    std::pair<uintptr_t, intptr_t> m_passedClick{0, 0};   // under m_lock
+    bool m_passedPosted = false;                          // under m_lock
     std::unique_ptr<plat::MessageWindow> m_window;
     plat::WindowRef m_windowRef;
     plat::Thread m_thread{"CSeqMetronome"};

@@ -82,7 +82,8 @@ protected:
         if (base->GetCode() == 1900 || base->GetCode() == 1902) {
             auto* time = static_cast<SCTime*>(base);
             std::lock_guard lock(self->m_statesLock);
-            self->m_states.push_back({time->GetCode(), time->GetLeadInPulse(), time->GetLeadInMeasure()});
+            self->m_states.push_back({time->GetCode(), time->GetLeadInPulse(), time->GetLeadInMeasure(),
+                                      static_cast<int>(time->GetTime().GetMSec())});
         }
         return 0;
     }
@@ -91,6 +92,7 @@ protected:
         int code;
         int pulse;
         int measure;
+        int ms;   // the click's place in the piece, for a time announcement
     };
     std::mutex m_statesLock;
     std::vector<Announced> m_states;
@@ -245,6 +247,51 @@ TEST_F(MetronomeTest, BeepModeSoundsNoMidiAndAnnouncesEachClick)
     }));
     m_sequence->Stop(0);
     m_devices.Step(500);
+}
+
+// The process stops for 2 s just after Play: the slices of those 2 s are polled late, all at
+// once, when it runs again. The display still moves on to where the play stands at once, and
+// the clicks of those slices still sound, each once, on the stream's time line.
+TEST_F(MetronomeTest, ClicksWhoseMomentPassedInAStallStillMoveTheDisplayAndSound)
+{
+    SetMeter(0.0f, 4, 4);
+    Prepared(0.0f);
+    m_sequence->Play();
+    m_devices.Step(100);
+    m_devices.Timers().manualClock().advance(2000);
+    // The returned blocks poll the slices the stall missed, a round of them per step of the
+    // manual clock, until the slices are ahead of the clock again. After each step the
+    // metronome's thread has handled what the polls gave it, and this thread, as the
+    // document's, takes the announcements.
+    CWavegate& manager = m_devices.Wavegate();
+    for (int step = 0; step < 50 && manager.GetBufferTime() < manager.GetElapsedPlayTime(); ++step) {
+        m_devices.Step(10);
+        Metronome().GetHWnd().send(0);
+        plat::MessageLoop::current().pump();
+    }
+    ASSERT_GE(manager.GetBufferTime(), manager.GetElapsedPlayTime());
+    // The last quarter the clock passed in the stall is announced without a further step of
+    // the clock.
+    int passed = 0;
+    while (SoundsAt(static_cast<float>(passed + 1)) <= manager.GetElapsedPlayTime())
+        ++passed;
+    ASSERT_GE(passed, 3);
+    EXPECT_TRUE(WaitFor([&] {
+        std::lock_guard lock(m_statesLock);
+        return std::any_of(m_states.begin(), m_states.end(),
+                           [passed](const Announced& a) { return a.code == 1900 && a.ms == passed * 1000; });
+    })) << "the display stays where it was before the stall";
+    m_devices.Step(1500);
+    m_sequence->Stop(0);
+    m_devices.Step(500);
+
+    const auto clicks = Clicks();
+    ASSERT_GE(clicks.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clicks[i].second, i % 4 == 0 ? kPrimaryKey : kSecondaryKey);
+        EXPECT_NEAR(static_cast<double>(clicks[i].first), static_cast<double>(SoundsAt(static_cast<float>(i))), 1.0);
+    }
 }
 
 TEST_F(MetronomeTest, TheLeadInCountsItsMeasuresDown)

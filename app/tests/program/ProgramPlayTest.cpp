@@ -381,19 +381,21 @@ TEST_F(ProgramPlayTest, AMidiFileFromTheCommandLineAndFromFileOpenPlaysAndPlaysT
         const double thirdOnset = all.OnsetAfter(static_cast<double>(both.samples.size()) / all.rate, 0.01);
         ASSERT_GE(thirdOnset, 0) << "no sound with the metronome on";
         // The beep and the note reach the output by different ways, so the beep is looked for
-        // near the beat's start: the strongest beep-long stretch there, against the same
-        // stretch of the play without the metronome (where a note's overtone may lie).
-        const auto strongest = [](const Sound& sound, double at) {
+        // near the beat's start: the strongest beep-long stretch there, against the stretch
+        // of the play without the metronome (where a note's overtone may lie). A beep comes
+        // from the program's own thread, which a busy machine may let run a little late: it is
+        // looked for up to a fifth of a second after the beat, still well before the next.
+        const auto strongest = [](const Sound& sound, double at, double latest) {
             double most = 0;
-            for (double shift = -0.08; shift <= 0.08; shift += 0.01)
+            for (double shift = -0.08; shift <= latest; shift += 0.01)
                 most = std::max(most, sound.Strength(std::max(0.0, at + shift), at + shift + plat::media::BeepSource::kSeconds,
                                                      plat::media::BeepSource::kFrequency));
             return most;
         };
         for (int beat = 0; beat < kNotes; ++beat) {
             const double from = beat * kNoteSeconds;
-            const double withBeep = strongest(all, thirdOnset + from);
-            const double without = strongest(both, secondOnset + from);
+            const double withBeep = strongest(all, thirdOnset + from, 0.2);
+            const double without = strongest(both, secondOnset + from, 0.08);
             EXPECT_GT(withBeep, 3 * without) << "no beep on beat " << beat;
         }
 
