@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -81,7 +83,9 @@ protected:
     }
 
     // Opens the file as the program's File > Open does, with a zero timer running that calls
-    // atTurn at each of its firings; the document, or null.
+    // atTurn at each of its firings; the document, or null. However fast the machine reads,
+    // the read outlasts several turns' intervals: each of its pauses (some 900 in the files
+    // below) takes a fifth of a millisecond more.
     MCOpusDoc* Open(const std::string& path, const std::function<void()>& atTurn)
     {
         QTimer turns;
@@ -89,7 +93,14 @@ protected:
         QObject::connect(&turns, &QTimer::timeout, atTurn);
         turns.start();
         const COpenPause pause;
-        return m_template->OpenDocumentFile(path);
+        MCMidiRead::Pause turn = MCMidiFormats::SetPause({});
+        MCMidiFormats::SetPause([&turn] {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return turn();
+        });
+        MCOpusDoc* doc = m_template->OpenDocumentFile(path);
+        MCMidiFormats::SetPause(std::move(turn));
+        return doc;
     }
 
     static constexpr int kTracks = 600;
