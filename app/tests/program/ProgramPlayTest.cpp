@@ -385,6 +385,9 @@ TEST_F(ProgramPlayTest, AMidiFileFromTheCommandLineAndFromFileOpenPlaysAndPlaysT
         // of the play without the metronome (where a note's overtone may lie). A beep comes
         // from the program's own thread, which a busy machine may let run a little late: it is
         // looked for up to a fifth of a second after the beat, still well before the next.
+        // A note's overtone close to the beep's pitch (B4's second, at 988 Hz, is a quarter of
+        // a beep's strength) takes from the beep in the measure as much as it adds, as their
+        // phases fall: a beep stands at twice the stretch without it.
         const auto strongest = [](const Sound& sound, double at, double latest) {
             double most = 0;
             for (double shift = -0.08; shift <= latest; shift += 0.01)
@@ -396,7 +399,7 @@ TEST_F(ProgramPlayTest, AMidiFileFromTheCommandLineAndFromFileOpenPlaysAndPlaysT
             const double from = beat * kNoteSeconds;
             const double withBeep = strongest(all, thirdOnset + from, 0.2);
             const double without = strongest(both, secondOnset + from, 0.08);
-            EXPECT_GT(withBeep, 3 * without) << "no beep on beat " << beat;
+            EXPECT_GT(withBeep, 2 * without) << "no beep on beat " << beat;
         }
 
         app.Frame()->close();
