@@ -20,8 +20,11 @@ public:
     // came up.
     bool Start()
     {
-        // The server writes its display number to its output once it is ready.
-        m_server.start(kServer, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        // The server writes its display number to its output once it is ready. Without
+        // -noreset it starts anew whenever its last client goes, and a client that connects
+        // meanwhile (the window manager while a first probe leaves, a program started again
+        // just after the last one was killed) is refused or hangs.
+        m_server.start(kServer, {"-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         if (!m_server.waitForStarted(kStartMs))
             return false;
         QByteArray said;

@@ -51,9 +51,10 @@ public:
         m_manager.start(kManager, {"--sm-disable"});
         if (!m_manager.waitForStarted(kWaitMs))
             return false;
-        // It announces itself on the root window once it manages the display.
+        // It announces itself on the root window once it manages the display; one that ends
+        // meanwhile is seen at once, its words kept for the failure's message.
         return WaitFor([this] {
-                   return m_manager.state() != QProcess::Running ||
+                   return m_manager.waitForFinished(1) || m_manager.state() != QProcess::Running ||
                           Run(kProperties, {"-root", "_NET_SUPPORTING_WM_CHECK"}).value_or("").find("window id") !=
                               std::string::npos;
                }) &&
