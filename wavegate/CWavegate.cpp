@@ -918,6 +918,15 @@ uint32_t CWavegate::GetBufferTime() const
     return (m_ticksParked ? ParkedBufferTime() : m_bufferTime.load()).ms();
 }
 
+uint32_t CWavegate::GetPlayFromTime() const
+{
+    const MediaTime buffer = m_ticksParked ? ParkedBufferTime() : m_bufferTime.load();
+    const MediaTime now = PlayTimeNow();
+    // Slices behind the clock are polled one after another to catch up: a latency ahead of
+    // the clock leaves them the time to reach the play's start.
+    return (buffer - now < 0 ? now + m_performanceLatency.load() : buffer).ms();
+}
+
 MediaTime CWavegate::ParkedBufferTime() const
 {
     // The ticks poll until the buffer time lies a latency and a slice ahead of the play time,

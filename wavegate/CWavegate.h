@@ -108,6 +108,10 @@ public:
     // The play time up to which performances have been polled (while the tick timer rests,
     // where its ticks would have taken it).
     uint32_t GetBufferTime() const;
+    // The play time a play that starts now begins at: the buffer time, or, when a stall left
+    // the polled slices behind the clock, a latency ahead of the clock, so the play's first
+    // beats are not crowded into the moment the slices catch up.
+    uint32_t GetPlayFromTime() const;
     uint32_t GetElapsedPlayTime() const { return static_cast<uint32_t>(Now() - m_playStartTime.load()); }
     uint32_t GetElapsedRecordTime() const { return static_cast<uint32_t>(Now() - m_recordStartTime.load()); }
     uint32_t GetPerformanceGranularity() const { return kGranularityMs; }

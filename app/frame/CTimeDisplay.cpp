@@ -3,6 +3,7 @@
 #include "interface/controls/MCTimeEdit.h"
 #include "notabase/prefs/Preferences.h"
 #include "platform/core/Profile.h"
+#include "platform/core/Trace.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -214,8 +216,11 @@ void CTimeDisplay::resizeEvent(QResizeEvent* event)
 
 void CTimeDisplay::DrawPicture()
 {
-    m_drawnText = m_textToDraw ? *m_textToDraw : TimeText();
+    QString text = m_textToDraw ? *m_textToDraw : TimeText();
     m_textToDraw.reset();
+    if (text != m_drawnText && plat::isTraceEnabled())
+        plat::trace("CTimeDisplay -- shows %s", text.toUtf8().constData());
+    m_drawnText = std::move(text);
     m_picture.fill(plat::ui::toQColor(m_background));
     QPainter p(&m_picture);
     QStyleOptionFrame frame;

@@ -271,7 +271,7 @@ void CSequence::InitTimingFactors()
     m_actualSpeed = TestState(stateFastForward) ? m_fastSpeed.load() : m_speedFactor.load();
     const CWavegate* manager = wavegate();
     m_absoluteReference = timeOf(0.0f, MCTime::absolute);
-    m_absoluteReference.SetMSec(manager ? static_cast<long>(manager->GetBufferTime()) : 0);
+    m_absoluteReference.SetMSec(manager ? static_cast<long>(manager->GetPlayFromTime()) : 0);
     m_normalizedReference = timeOf(m_location.GetSeconds(), MCTime::normal);
     m_followMap = TempoMap() && !TestState(stateFastForward);
     m_clockRate = m_userSpeed;

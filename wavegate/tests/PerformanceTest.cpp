@@ -287,6 +287,32 @@ TEST_F(PerformanceTest, AfterAStalledPollTheOutputReturnsToItsTimelineAndTheUnde
     }
 }
 
+// A play that starts while a stall has left the polled slices behind the clock begins a
+// latency ahead of the clock, not in the past, where its first beats would be crowded into the
+// moment the slices catch up; otherwise where the slices stand.
+TEST_F(PerformanceTest, APlayBeginsWhereItsFirstSliceStillSoundsOnTime)
+{
+    CWavegate& wg = Init();
+    CountingScript script;
+    wg.StartPerformance(&CountingScript::Proc, reinterpret_cast<uintptr_t>(&script), 1, 0);
+    wg.OpenDevices();
+    ASSERT_EQ(wg.StartDevices(), 1);
+    Step(500);
+    EXPECT_EQ(wg.GetPlayFromTime(), wg.GetBufferTime());
+
+    uint32_t from = 0, expected = 0;
+    {
+        // The poll is held up: the clock goes past the slices polled.
+        std::lock_guard lock(wg.GetMainLock());
+        m_timers->advance(1000);
+        ASSERT_LT(wg.GetBufferTime(), wg.GetElapsedPlayTime());
+        from = wg.GetPlayFromTime();
+        expected = wg.GetElapsedPlayTime() + wg.GetPerformanceLatency();
+    }
+    EXPECT_EQ(from, expected);
+    Settle();
+}
+
 namespace {
 
 // Performances that log their calls and, on their first one, start or stop others.

@@ -17,6 +17,7 @@
 #include "app/program/CMainApp.h"
 #include "app/program/CQuavixApplication.h"
 #include "app/tests/InstalledProgram.h"
+#include "app/tests/RenderedSound.h"
 #include "app/tests/VirtualDisplay.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/document/MCOpusWnd.h"
@@ -102,94 +103,6 @@ std::vector<uint8_t> ScaleFile()
 
 double frequencyOf(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
-// A mono rendering, read from a WAV file the engine is still writing: the samples up to the
-// end of what is in the file, whatever the header says yet.
-struct Sound {
-    uint32_t rate = 0;
-    std::vector<float> samples;
-
-    static Sound Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Sound sound;
-        const auto u32 = [&](size_t at) {
-            return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
-                   static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
-                   static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
-                   static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
-        };
-        if (bytes.size() < 12)
-            return sound;
-        uint16_t channels = 0;
-        size_t at = 12;
-        while (at + 8 <= bytes.size()) {
-            const std::string id(bytes.data() + at, 4);
-            const uint32_t size = u32(at + 4);
-            if (id == "fmt " && at + 16 <= bytes.size()) {
-                channels = static_cast<uint16_t>(static_cast<uint8_t>(bytes[at + 10]) | static_cast<uint8_t>(bytes[at + 11]) << 8);
-                sound.rate = u32(at + 12);
-            }
-            if (id == "data") {
-                at += 8;
-                break;
-            }
-            at += 8 + size + (size & 1);
-        }
-        if (channels == 0)
-            return sound;
-        for (; at + 2u * channels <= bytes.size(); at += 2u * channels) {
-            float sum = 0;
-            for (uint16_t c = 0; c < channels; ++c) {
-                const auto value = static_cast<int16_t>(static_cast<uint8_t>(bytes[at + 2 * c]) |
-                                                        static_cast<uint8_t>(bytes[at + 2 * c + 1]) << 8);
-                sum += value / 32768.0f;
-            }
-            sound.samples.push_back(sum / static_cast<float>(channels));
-        }
-        return sound;
-    }
-
-    size_t FrameAt(double seconds) const { return static_cast<size_t>(seconds * rate); }
-
-    double Rms(double from, double to) const
-    {
-        const size_t first = std::min(FrameAt(from), samples.size()), last = std::min(FrameAt(to), samples.size());
-        if (last <= first)
-            return 0;
-        double sum = 0;
-        for (size_t i = first; i < last; ++i)
-            sum += static_cast<double>(samples[i]) * samples[i];
-        return std::sqrt(sum / static_cast<double>(last - first));
-    }
-
-    // The strength of one frequency between two times (a Goertzel filter).
-    double Strength(double from, double to, double frequency) const
-    {
-        const size_t first = std::min(FrameAt(from), samples.size()), last = std::min(FrameAt(to), samples.size());
-        const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / rate);
-        double previous = 0, beforePrevious = 0;
-        for (size_t i = first; i < last; ++i) {
-            const double current = samples[i] + coefficient * previous - beforePrevious;
-            beforePrevious = previous;
-            previous = current;
-        }
-        return std::sqrt(previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious) /
-               static_cast<double>(std::max<size_t>(1, last - first));
-    }
-
-    // The first time from `from` on where 10 ms of sound is louder than the threshold; -1 when
-    // there is none.
-    double OnsetAfter(double from, double threshold) const
-    {
-        for (double t = from; FrameAt(t + 0.01) <= samples.size(); t += 0.005) {
-            if (Rms(t, t + 0.01) > threshold)
-                return t;
-        }
-        return -1;
-    }
-};
-
 class ProgramPlayTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -225,7 +138,7 @@ protected:
     }
 
     // Plays the active document from its start to its end and gives what the file holds then.
-    Sound PlayToTheEnd(CMainApp& app)
+    RenderedSound PlayToTheEnd(CMainApp& app)
     {
         MCOpusDoc* doc = MCOpusDoc::GetActiveDoc();
         EXPECT_NE(doc, nullptr);
@@ -252,7 +165,7 @@ protected:
         const uintmax_t atStop = frames();
         EXPECT_TRUE(RunUntil([&] { return frames() >= atStop + 3 * kRenderRate; }, kPatienceMs))
             << "the sound after the last note was not written";
-        return Sound::Read(Render());
+        return RenderedSound::Read(Render());
     }
 
     fs::path m_midi;
@@ -263,7 +176,7 @@ protected:
 
 // Checks one play of the scale that starts at onset: each note sounds, at its own pitch, for
 // its half second, and the piece is quiet after its end.
-void ExpectTheScale(const Sound& sound, double onset, const char* which)
+void ExpectTheScale(const RenderedSound& sound, double onset, const char* which)
 {
     SCOPED_TRACE(which);
     ASSERT_GE(onset, 0) << "no sound";
@@ -322,7 +235,7 @@ TEST_F(ProgramPlayTest, AMidiFileFromTheCommandLineAndFromFileOpenPlaysAndPlaysT
         ASSERT_TRUE(app.InitInstance());
         ASSERT_TRUE(RunUntil([] { return MCOpusDoc::GetActiveDoc() != nullptr; }, kPatienceMs)) << "the file did not open";
         ExpectTheFrame(app, "scale.mid");
-        const Sound first = PlayToTheEnd(app);
+        const RenderedSound first = PlayToTheEnd(app);
         ASSERT_GT(first.rate, 0u) << "nothing was rendered into " << Render();
         const double firstOnset = first.OnsetAfter(0, 0.01);
         ExpectTheScale(first, firstOnset, "the MIDI file");
@@ -342,7 +255,7 @@ TEST_F(ProgramPlayTest, AMidiFileFromTheCommandLineAndFromFileOpenPlaysAndPlaysT
         ASSERT_TRUE(app.Router().execute(kOpen));
         ASSERT_TRUE(RunUntil([] { return MCOpusDoc::GetActiveDoc() != nullptr; }, kPatienceMs)) << "File > Open opened nothing";
         ExpectTheFrame(app, "scale.mid");
-        const Sound opened = PlayToTheEnd(app);
+        const RenderedSound opened = PlayToTheEnd(app);
         const double openedOnset =
             opened.OnsetAfter(static_cast<double>(first.samples.size()) / std::max(1u, opened.rate), 0.01);
         ExpectTheScale(opened, openedOnset, "the MIDI file from File > Open");
@@ -356,7 +269,7 @@ TEST_F(ProgramPlayTest, AMidiFileFromTheCommandLineAndFromFileOpenPlaysAndPlaysT
         ExpectTheFrame(app, "scale.kvd");
 
         // The playback file holds the whole run: each play follows the one before in it.
-        const Sound both = PlayToTheEnd(app);
+        const RenderedSound both = PlayToTheEnd(app);
         const double openedEnd = both.samples.size() >= opened.samples.size()
                                      ? static_cast<double>(opened.samples.size()) / both.rate
                                      : 0.0;
@@ -377,7 +290,7 @@ TEST_F(ProgramPlayTest, AMidiFileFromTheCommandLineAndFromFileOpenPlaysAndPlaysT
         CSeqMetronome& metronome = MCOpusDoc::GetActiveDoc()->GetSequence()->GetMetronome();
         metronome.SetMetronomeMidi(0);
         metronome.EnableMetroPlay(1);
-        const Sound all = PlayToTheEnd(app);
+        const RenderedSound all = PlayToTheEnd(app);
         const double thirdOnset = all.OnsetAfter(static_cast<double>(both.samples.size()) / all.rate, 0.01);
         ASSERT_GE(thirdOnset, 0) << "no sound with the metronome on";
         // The beep and the note reach the output by different ways, so the beep is looked for
@@ -388,7 +301,7 @@ TEST_F(ProgramPlayTest, AMidiFileFromTheCommandLineAndFromFileOpenPlaysAndPlaysT
         // A note's overtone close to the beep's pitch (B4's second, at 988 Hz, is a quarter of
         // a beep's strength) takes from the beep in the measure as much as it adds, as their
         // phases fall: a beep stands at twice the stretch without it.
-        const auto strongest = [](const Sound& sound, double at, double latest) {
+        const auto strongest = [](const RenderedSound& sound, double at, double latest) {
             double most = 0;
             for (double shift = -0.08; shift <= latest; shift += 0.01)
                 most = std::max(most, sound.Strength(std::max(0.0, at + shift), at + shift + plat::media::BeepSource::kSeconds,
