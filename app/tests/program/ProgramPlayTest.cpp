@@ -43,8 +43,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <numbers>
 #include <string>
 #include <vector>
 
