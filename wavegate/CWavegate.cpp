@@ -921,6 +921,9 @@ uint32_t CWavegate::GetBufferTime() const
 uint32_t CWavegate::GetPlayFromTime() const
 {
     const MediaTime buffer = m_ticksParked ? ParkedBufferTime() : m_bufferTime.load();
+    // An external clock sets the slices' pace: they are never behind it.
+    if (m_syncMode == 2)
+        return buffer.ms();
     const MediaTime now = PlayTimeNow();
     // Slices behind the clock are polled one after another to catch up: a latency ahead of
     // the clock leaves them the time to reach the play's start.
