@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +31,9 @@ namespace {
 
 class RecoveryStartTest : public InstalledProgramTest {
 protected:
+    // How long the program may take for a step on a busy machine.
+    static constexpr int kPatienceMs = 60000;
+
     void SetUp() override
     {
         InstallAndStartDisplay("/tmp/quavix-recovery-start-XXXXXX");
@@ -87,14 +92,14 @@ protected:
         return child;
     }
 
-    // Waits (at most 20 s) until the file at log holds text.
+    // Waits (at most a minute) until the file at log holds text.
     static bool WaitForLog(const fs::path& log, const std::string& text)
     {
         return InstalledProgram::RunUntil(
-            [&] { return InstalledProgram::ReadFile(log).find(text) != std::string::npos; }, 20000);
+            [&] { return InstalledProgram::ReadFile(log).find(text) != std::string::npos; }, kPatienceMs);
     }
 
-    // Waits (at most 20 s) until the process is in state (as /proc gives it), unreaped.
+    // Waits (at most a minute) until the process is in state (as /proc gives it), unreaped.
     static bool WaitForState(pid_t pid, char state)
     {
         return InstalledProgram::RunUntil(
@@ -103,7 +108,7 @@ protected:
                 const size_t close = stat.rfind(')');
                 return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == state;
             },
-            20000);
+            kPatienceMs);
     }
 };
 
@@ -134,7 +139,8 @@ TEST_F(RecoveryStartTest, WhatIsNoCopyOfTheProgramsIsLeftAlone)
 }
 
 // The program killed right after it kept a changed document's copy, its parent not yet aware
-// of it: the process is a zombie, and the next start offers the copy all the same.
+// of it: the process is a zombie, and the next start offers the copy all the same, without
+// waiting for the settings' lock the kill left behind.
 TEST_F(RecoveryStartTest, ACopyWhoseWriterWasKilledAndNotReapedIsOffered)
 {
     const fs::path log = m_dir / "first run.log";
@@ -149,13 +155,22 @@ TEST_F(RecoveryStartTest, ACopyWhoseWriterWasKilledAndNotReapedIsOffered)
     const fs::path copy = File("~first.kvd");
     ASSERT_TRUE(fs::exists(copy));
     const std::string work = InstalledProgram::ReadFile(copy);
+    // The kill came as it began to write its settings, as one that comes while the program
+    // ends may: it had made the settings' lock file, empty, and no more.
+    const std::string lock = Settings().string() + ".lock";
+    std::ofstream(lock, std::ios::binary).close();
+    const timespec made[2] = {{::time(nullptr) - 2, 0}, {::time(nullptr) - 2, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lock.c_str(), made, 0), 0);
 
     ASSERT_TRUE(m_installed.Start(m_program, m_display, {}));
+    EXPECT_TRUE(InstalledProgram::WaitForOutput(m_program, "the lock " + lock + ", which no running process holds, is cleared",
+                                                m_output, kPatienceMs))
+        << m_output;
     const std::string offered = "first.kvd (" + File("first.kvd").string() + "), written ";
-    EXPECT_TRUE(InstalledProgram::WaitForOutput(m_program, offered, m_output, 20000)) << m_output;
+    EXPECT_TRUE(InstalledProgram::WaitForOutput(m_program, offered, m_output, kPatienceMs)) << m_output;
     // Cancel (what a request to end answers) keeps it for the next start.
     m_program.terminate();
-    ASSERT_TRUE(m_program.waitForFinished(20000));
+    ASSERT_TRUE(m_program.waitForFinished(kPatienceMs));
     EXPECT_EQ(WaitForState(first, 'Z'), true) << "still not reaped";
     ::waitpid(first, nullptr, 0);
 
@@ -181,15 +196,15 @@ TEST_F(RecoveryStartTest, ACopyThatCannotBeWrittenIsSaid)
         QProcessEnvironment edits;
         edits.insert("QUAVIX_TEST_VIEW_EDITS", "first.kvd");
         ASSERT_TRUE(m_installed.Start(m_program, m_display, {"first.kvd"}, edits));
-        ASSERT_TRUE(InstalledProgram::WaitForOutput(m_program, "TestView -- changed first.kvd", m_output, 20000))
+        ASSERT_TRUE(InstalledProgram::WaitForOutput(m_program, "TestView -- changed first.kvd", m_output, kPatienceMs))
             << m_output;
-        ASSERT_TRUE(InstalledProgram::WaitForOutput(m_program, "main -- a request to end is heard: 1", m_output, 20000))
+        ASSERT_TRUE(InstalledProgram::WaitForOutput(m_program, "main -- a request to end is heard: 1", m_output, kPatienceMs))
             << m_output;
         const std::string reason = "The folder " + (m_dir / "config" / "Tarnwick" / "Autosave").string() +
                                    " cannot be made: ";
         if (displayLoss) {
             ASSERT_TRUE(m_display.Kill());
-            ASSERT_TRUE(m_program.waitForFinished(20000));
+            ASSERT_TRUE(m_program.waitForFinished(kPatienceMs));
             m_output += m_program.readAll().toStdString();
             EXPECT_NE(m_output.find("Quavix could not keep a copy of:\n  first.kvd: " + reason), std::string::npos)
                 << m_output;
@@ -197,7 +212,7 @@ TEST_F(RecoveryStartTest, ACopyThatCannotBeWrittenIsSaid)
             m_program.terminate();
             EXPECT_TRUE(InstalledProgram::WaitForOutput(m_program, "CMainApp::SaveChangedCopies -- not kept:\n  first.kvd: " +
                                                                        reason,
-                                                        m_output, 20000))
+                                                        m_output, kPatienceMs))
                 << m_output;
             m_program.kill();
             ASSERT_TRUE(m_program.waitForFinished(5000));

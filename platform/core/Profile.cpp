@@ -12,7 +12,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -54,6 +57,30 @@ Config& config()
 }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The settings are written under a lock file, which its holder keeps locked (flock) while it
+// writes. A holder killed after it made the file and before it wrote its name leaves an empty
+// file, which the next write would wait half a minute for, at the start of the next run above
+// all. A lock file nobody holds, made more than a second ago, is left over from a holder that
+// ended: it goes. (A holder locks the file as soon as it has made it.)
+void clearLockNobodyHolds(const std::string& settingsPath)
+{
+    const std::string lockPath = settingsPath + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat made {};
+    timespec now {};
+    const bool old = ::fstat(fd, &made) == 0 && S_ISREG(made.st_mode) && ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+                     now.tv_sec - made.st_mtim.tv_sec > 1;
+    struct stat named {};
+    // Only while the name still stands for the file found unheld: another writer may have
+    // cleared it meanwhile and made its own.
+    if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::stat(lockPath.c_str(), &named) == 0 &&
+        named.st_dev == made.st_dev && named.st_ino == made.st_ino && ::unlink(lockPath.c_str()) == 0)
+        trace("Profile: the lock %s, which no running process holds, is cleared", lockPath.c_str());
+    ::close(fd);
+}
 
 // paths::join(into, rest) written into into, so that a path made for every call reuses its
 // storage instead of allocating anew.
@@ -482,6 +509,7 @@ struct Profile::Store {
             forget();
             names.reset();
         }
+        clearLockNobodyHolds(path);
         settings->sync();
         const QSettings::Status status = settings->status();
         if (status == QSettings::NoError) {

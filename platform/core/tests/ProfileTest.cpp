@@ -1,9 +1,12 @@
 #include "platform/core/Profile.h"
 
+#include "platform/core/Trace.h"
 #include "platform/core/UserPrompt.h"
+
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,6 +272,29 @@ TEST_F(ProfileTest, OnlyReadableNamesAreListed)
 }
 
 // A profile that cannot be written says so, and does not pretend to hold the value.
+// A write meets the settings lock a writer killed right after it made the file left behind,
+// empty, two seconds ago: the lock goes at once, said in a trace, and the value is written.
+TEST_F(ProfileTest, ALockNobodyHoldsIsClearedAtOnce)
+{
+    Profile& profile = Profile::instance();
+    ASSERT_TRUE(profile.setInt("Settings", "Tempo", 120));
+    const std::string lockPath = conf("ProfileTest").string() + ".lock";
+    std::ofstream(lockPath, std::ios::binary).close();
+    const timespec made[2] = {{::time(nullptr) - 2, 0}, {::time(nullptr) - 2, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lockPath.c_str(), made, 0), 0);
+
+    std::vector<std::string> traced;
+    const TraceSink previous = setTraceSink([&traced](std::string_view line) { traced.emplace_back(line); });
+    EXPECT_TRUE(profile.setInt("Settings", "Tempo", 96));
+    setTraceSink(previous);
+    EXPECT_FALSE(fs::exists(lockPath));
+    EXPECT_NE(contents(conf("ProfileTest")).find("Tempo=96"), std::string::npos) << contents(conf("ProfileTest"));
+    const std::string said = "the lock " + lockPath + ", which no running process holds, is cleared";
+    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [&](const std::string& line) {
+        return line.find(said) != std::string::npos;
+    }));
+}
+
 TEST_F(ProfileTest, FailedWriteIsReported)
 {
     const fs::path blocker = m_folder / "not-a-folder";
