@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,15 @@ protected:
         InstallAndStartDesktop("/tmp/quavix-stall-XXXXXX");
     }
 
-    // Stops the program's process for a while, as a machine that does not run it does.
-    void Stall(int milliseconds)
+    // Stops the program's process for a while, as a machine that does not run it does; at the
+    // end of the while, before the process goes on, runs atEnd.
+    void Stall(int milliseconds, const std::function<void()>& atEnd = {})
     {
         const auto pid = static_cast<pid_t>(m_program.processId());
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         QThread::msleep(static_cast<unsigned long>(milliseconds));
+        if (atEnd)
+            atEnd();
         ASSERT_EQ(::kill(pid, SIGCONT), 0);
     }
 
@@ -110,10 +114,12 @@ TEST_F(StallProgramTest, AfterStallsBeforeAndDuringPlayTheDisplayFollowsEveryBea
     ASSERT_TRUE(Wrote("CMainApp::OpenFile -- opened ")) << Said();
     ASSERT_TRUE(Wrote(kListening)) << Said();
 
-    // Stopped before Play, then Play: the display leaves the piece's start.
-    ASSERT_NO_FATAL_FAILURE(Stall(2000));
+    // Stopped before Play, with Play pressed while it stands still (as a key pressed when a
+    // laptop wakes up), so that it plays as soon as it goes on: the display leaves the start.
     ASSERT_TRUE(m_manager.WaitForNoDialog()) << Said();
-    ASSERT_TRUE(m_manager.Press("space"));
+    bool pressed = false;
+    ASSERT_NO_FATAL_FAILURE(Stall(2000, [&] { pressed = m_manager.Press("space"); }));
+    ASSERT_TRUE(pressed);
     ASSERT_TRUE(Wrote("CTimeDisplay -- shows 001:02:000")) << "the display stays at the start" << Said();
 
     // Stopped during the play, for three beats: the display goes on to the last beat, and
@@ -135,9 +141,12 @@ TEST_F(StallProgramTest, AfterStallsBeforeAndDuringPlayTheDisplayFollowsEveryBea
     m_program.terminate();
     ASSERT_TRUE(m_program.waitForFinished(60000)) << Said();
 
-    // The clicks: one on each beat, on one time line from the first beat on. Those the stall
-    // in the play passed sound at once after it, so they may be heard as one; the first two
-    // come before that stall and the last six after it.
+    // The clicks: one on each beat, on one time line, that of the last click, which comes long
+    // after both stalls. Those the stall in the play passed sound at once after it, so they may
+    // be heard as one; the first two come before that stall and the last six after it. The
+    // first may come a little late on a busy machine, as the slices catch up after the stall
+    // at rest; it was a beat and more off, with the second crowded onto it, when a play began
+    // where the slices stood.
     const RenderedSound sound = RenderedSound::Read(Render());
     ASSERT_GT(sound.rate, 0u) << "nothing was rendered into " << Render();
     const std::vector<double> clicks = Clicks(sound);
@@ -145,7 +154,8 @@ TEST_F(StallProgramTest, AfterStallsBeforeAndDuringPlayTheDisplayFollowsEveryBea
     for (const double click : clicks)
         heard += " " + std::to_string(click);
     ASSERT_GE(clicks.size(), static_cast<size_t>(kBeats - 3)) << "clicks at" << heard;
-    const auto beatOf = [&](double click) { return (click - clicks.front()) / kBeatSeconds; };
+    const auto beatOf = [&](double click) { return kBeats - 1 + (click - clicks.back()) / kBeatSeconds; };
+    EXPECT_NEAR(beatOf(clicks[0]), 0.0, 0.3) << "the first beat, clicks at" << heard;
     EXPECT_NEAR(beatOf(clicks[1]), 1.0, 0.15) << "the second beat, clicks at" << heard;
     for (size_t i = clicks.size() - 6; i < clicks.size(); ++i)
         EXPECT_NEAR(beatOf(clicks[i]), static_cast<double>(kBeats - clicks.size() + i), 0.15)
