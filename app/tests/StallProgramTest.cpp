@@ -7,6 +7,7 @@
 
 #include "app/tests/DesktopProgramTest.h"
 #include "app/tests/RenderedSound.h"
+#include "interface/tests/MidiTestSupport.h"
 #include "notabase/prefs/Preferences.h"
 #include "platform/media/synth/SynthProvider.h"
 
@@ -40,12 +41,7 @@ std::vector<uint8_t> QuietBarsFile()
     for (int beat = 0; beat < kBeats; ++beat)
         track.insert(track.end(), {0x00, 0x90, 60, 0x01, 0x60, 0x80, 60, 0x00});
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60, 'M', 'T', 'r', 'k'};
-    const auto length = static_cast<uint32_t>(track.size());
-    for (int shift : {24, 16, 8, 0})
-        file.push_back(static_cast<uint8_t>(length >> shift));
-    file.insert(file.end(), track.begin(), track.end());
-    return file;
+    return SmfBytes().Header(0, 1, 96).Track(track).Bytes();
 }
 
 class StallProgramTest : public DesktopProgramTest {

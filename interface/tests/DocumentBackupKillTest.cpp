@@ -12,7 +12,18 @@ namespace {
 using namespace documenttest;
 namespace fs = std::filesystem;
 
-class DocumentBackupKillTest : public DocumentTest {};
+class DocumentBackupKillTest : public DocumentTest {
+protected:
+    // With backups on, a piece of eight staves saved as the program's own document, some 40 kB.
+    void SaveSong(const std::string& path)
+    {
+        SaveIntPreference("Settings\\Save", "CreateBackup", 1);
+        MCOpusDoc doc;
+        FillPiece(doc, 8, 400);
+        doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
+        ASSERT_EQ(doc.DoSave(path, 1), 1);
+    }
+};
 
 // A process that opens the file at path as a document with its backup, and that the system
 // kills once it wrote limit bytes into any one file (SIGXFSZ), in the middle of the copy.
@@ -31,14 +42,8 @@ void OpenedByAProcessKilledDuringTheBackup(const std::string& path, rlim_t limit
 // killed copy left and makes the backup whole.
 TEST_F(DocumentBackupKillTest, ABackupCutShortLeavesTheOldBackupOrNone)
 {
-    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
     const std::string path = File("song.kvd");
-    {
-        MCOpusDoc doc;
-        FillPiece(doc, 8, 400);
-        doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_EQ(doc.DoSave(path, 1), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSong(path));
     const std::vector<uint8_t> file = readFile(path);
     ASSERT_GT(file.size(), 40000u);
     const std::string backup = File("~song.kvd");
@@ -73,14 +78,8 @@ void AddStaves(MCOpusDoc& doc)
 // whole, beside the saved file; a save under another name leaves the new name's backup out.
 TEST_F(DocumentBackupKillTest, ASaveKilledDuringItsBackupLeavesTheBackupItHad)
 {
-    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
     const std::string path = File("song.kvd");
-    {
-        MCOpusDoc doc;
-        FillPiece(doc, 8, 400);
-        doc.GetHeader()->SetFormat(MCOpusHeader::formatNative);
-        ASSERT_EQ(doc.DoSave(path, 1), 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSong(path));
     const std::vector<uint8_t> opened = readFile(path);
     // What the changed piece saves as, written the same way elsewhere, and what the write
     // tells its probe last, as it ends.

@@ -154,7 +154,30 @@ std::vector<TickNote> LateNotes(int division)
     return notes;
 }
 
-class MidiLateTimesTest : public documenttest::DocumentTest {};
+class MidiLateTimesTest : public documenttest::DocumentTest {
+protected:
+    // The notes of the file read into a document and written back at the same resolution, as a
+    // Type 0 file and as a Type 1 file (in that order); none when the file is not read.
+    static std::vector<std::vector<TickNote>> WrittenBack(const Bytes& file, int division)
+    {
+        MCOpusDoc doc;
+        MCOpusMidiDocument source(doc);
+        MCMidiMemFile in("in.mid", file);
+        MCMidiRead reader;
+        EXPECT_EQ(reader.LoadMidiFile(in, source), 1) << reader.GetErrorText();
+        if (HasFailure())
+            return {};
+        (new SCFile(1301))->Apply(doc.GetBaseEvent());
+        std::vector<std::vector<TickNote>> written;
+        for (int format : {0, 1}) {
+            MCMidiMemFile out("out.mid");
+            EXPECT_EQ(MCMidiWrite().SaveMidiFile(out, source, format, division), 1) << "format " << format;
+            written.push_back(FileNotes(out.GetBytes()));
+        }
+        plat::MessageLoop::current().pump();
+        return written;
+    }
+};
 
 // Read and written back at its own resolution, a long piece keeps every note's start and length
 // to the tick, a note of 3 ticks among them, out to the last quarter a file may reach.
@@ -170,23 +193,16 @@ TEST_F(MidiLateTimesTest, NotesLateInALongPieceKeepTheirTicks)
         const Bytes original = PieceOf(notes, division);
         ASSERT_EQ(FileNotes(original), notes);
 
-        MCOpusDoc doc;
-        MCOpusMidiDocument source(doc);
-        MCMidiMemFile in("in.mid", original);
-        MCMidiRead reader;
-        ASSERT_EQ(reader.LoadMidiFile(in, source), 1) << reader.GetErrorText();
-        (new SCFile(1301))->Apply(doc.GetBaseEvent());
+        const std::vector<std::vector<TickNote>> formats = WrittenBack(original, division);
+        ASSERT_EQ(formats.size(), 2u);
         for (int format : {0, 1}) {
             SCOPED_TRACE(format);
-            MCMidiMemFile out("out.mid");
-            ASSERT_EQ(MCMidiWrite().SaveMidiFile(out, source, format, division), 1);
-            const std::vector<TickNote> written = FileNotes(out.GetBytes());
+            const std::vector<TickNote>& written = formats[static_cast<size_t>(format)];
             std::vector<TickNote> moved;
             std::set_difference(notes.begin(), notes.end(), written.begin(), written.end(), std::back_inserter(moved));
             EXPECT_EQ(moved, std::vector<TickNote>{}) << "the notes written elsewhere or with another length";
             EXPECT_EQ(written.size(), notes.size());
         }
-        plat::MessageLoop::current().pump();
     }
 }
 
@@ -218,17 +234,11 @@ TEST_F(MidiLateTimesTest, OneTickNotesPastWhereTheTicksFallTogetherStayShort)
         std::sort(notes.begin(), notes.end());
         const Bytes original = PieceOf(notes, division);
 
-        MCOpusDoc doc;
-        MCOpusMidiDocument source(doc);
-        MCMidiMemFile in("in.mid", original);
-        MCMidiRead reader;
-        ASSERT_EQ(reader.LoadMidiFile(in, source), 1) << reader.GetErrorText();
-        (new SCFile(1301))->Apply(doc.GetBaseEvent());
+        const std::vector<std::vector<TickNote>> formats = WrittenBack(original, division);
+        ASSERT_EQ(formats.size(), 2u);
         for (int format : {0, 1}) {
             SCOPED_TRACE(format);
-            MCMidiMemFile out("out.mid");
-            ASSERT_EQ(MCMidiWrite().SaveMidiFile(out, source, format, division), 1);
-            std::vector<TickNote> written = FileNotes(out.GetBytes());
+            std::vector<TickNote> written = formats[static_cast<size_t>(format)];
             ASSERT_EQ(written.size(), notes.size());
             std::sort(written.begin(), written.end(), [](const TickNote& a, const TickNote& b) { return a.key < b.key; });
             std::vector<TickNote> byKey = notes;
@@ -241,7 +251,6 @@ TEST_F(MidiLateTimesTest, OneTickNotesPastWhereTheTicksFallTogetherStayShort)
                 EXPECT_LE(written[i].length, 2) << written[i];
             }
         }
-        plat::MessageLoop::current().pump();
     }
 }
 

@@ -26,6 +26,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Feed(Packed(0x80 | channel, key)));
     }
 
+    // Loop recording over the first four seconds, channel 1 into the recording track 1 and any
+    // other channel into a track of its own, with the loop's other settings as the sequence has
+    // them: the first pass records a note on channel 1 and one on channel 2, which adds track 3.
+    void RecordTheFirstPass(CSequence& seq)
+    {
+        seq.SetLoopRegion(MCTime(0.0f), MCTime(4.0f));
+        seq.EnableLoopRegion(1);
+        Recorder().SetRecordConfig(1);
+        Recorder().SelectBaseRecordingTrack(1);
+        StartRecording(0.0f);
+        Run(500);
+        ASSERT_NO_FATAL_FAILURE(Play(0, 60));
+        ASSERT_NO_FATAL_FAILURE(Play(1, 64));
+        ASSERT_EQ(Staves(), 3) << "a track added for the second channel";
+    }
+
     // The start times of the notes of a staff.
     std::vector<float> Notes(int staff) { return Recorded(staff, EventId::Note); }
     int Staves() { return m_piece.Conductor()->GetMaxTrackNumber(1); }
@@ -70,18 +86,9 @@ TEST_F(MidiRecorderPassTest, ReplaceRecordingInAPunchRegionKeepsWhatLiesOutsideI
 TEST_F(MidiRecorderPassTest, EachPassClearsTheTracksTheLastPassAdded)
 {
     CSequence& seq = Ready();
-    seq.SetLoopRegion(MCTime(0.0f), MCTime(4.0f));
-    seq.EnableLoopRegion(1);
     seq.EnableLoopRecordSameTrack(1);
     seq.EnableRecordReplace(1);
-    // Channel 1 goes to the recording track; any other channel gets a track of its own.
-    Recorder().SetRecordConfig(1);
-    Recorder().SelectBaseRecordingTrack(1);
-    StartRecording(0.0f);
-    Run(500);
-    Play(0, 60);
-    Play(1, 64);
-    ASSERT_EQ(Staves(), 3) << "a track added for the second channel";
+    ASSERT_NO_FATAL_FAILURE(RecordTheFirstPass(seq));
     ASSERT_EQ(Notes(1).size(), 1u);
     ASSERT_EQ(Notes(3).size(), 1u);
     Run(1600);
@@ -97,17 +104,9 @@ TEST_F(MidiRecorderPassTest, EachPassClearsTheTracksTheLastPassAdded)
 TEST_F(MidiRecorderPassTest, EachPassMutesTheTracksOfTheLastPass)
 {
     CSequence& seq = Ready();
-    seq.SetLoopRegion(MCTime(0.0f), MCTime(4.0f));
-    seq.EnableLoopRegion(1);
     seq.EnableLoopRecordSameTrack(0);
     seq.EnableLoopRecordAutoMute(1);
-    Recorder().SetRecordConfig(1);
-    Recorder().SelectBaseRecordingTrack(1);
-    StartRecording(0.0f);
-    Run(500);
-    Play(0, 60);
-    Play(1, 64);
-    ASSERT_EQ(Staves(), 3);
+    ASSERT_NO_FATAL_FAILURE(RecordTheFirstPass(seq));
     EXPECT_TRUE(m_muteLists.empty()) << "nothing is muted in the first pass";
     Run(1600);
     ASSERT_EQ(seq.GetRecordLoopCount(), 1) << "the second pass";

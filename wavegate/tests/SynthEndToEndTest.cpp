@@ -207,6 +207,20 @@ protected:
         }
     }
 
+    // Opens the devices (the file starts then) and starts them 40 ms later, played through the
+    // synthesizer's output, which times the manager; when the devices were opened, on the clock.
+    uint32_t OpenAndStart(CWavegate& wg)
+    {
+        const uint32_t opened = m_timers->clock().nowMs();
+        EXPECT_EQ(wg.OpenDevices(), 1);
+        Step(40);
+        EXPECT_EQ(wg.StartDevices(), 1);
+        m_startedAt = m_timers->clock().nowMs();
+        m_playing = true;
+        EXPECT_EQ(wg.GetTimingDevice(), wg.GetDevice(CWavegate::WG_MIDI, CWavegate::WG_OUT, 0));
+        return opened;
+    }
+
     // Closes the devices while the clock runs on (a stopped synthesizer hands its blocks back
     // as it renders on), then reads what was played: its level in each millisecond.
     std::optional<std::vector<double>> CloseAndListen(CWavegate& wg)
@@ -272,13 +286,8 @@ TEST_F(SynthEndToEndTest, AScalePlayedThroughWavegateSoundsAtEveryNoteOnAndIsSil
     wg.StartPerformance(&ScriptedPerformance::Proc, reinterpret_cast<uintptr_t>(&scale), 1, 0);
 
     // The file starts when the output opens; playing starts a little later.
-    const uint32_t opened = m_timers->clock().nowMs();
-    ASSERT_EQ(wg.OpenDevices(), 1);
-    Step(40);
-    ASSERT_EQ(wg.StartDevices(), 1);
-    m_startedAt = m_timers->clock().nowMs();
-    m_playing = true;
-    EXPECT_EQ(wg.GetTimingDevice(), wg.GetDevice(CWavegate::WG_MIDI, CWavegate::WG_OUT, 0));
+    const uint32_t opened = OpenAndStart(wg);
+    ASSERT_FALSE(HasFailure());
     Step(200 + noteOns.back() + kLength + kDying + 500);   // the script starts 200 ms into playing
     ASSERT_FALSE(HasFatalFailure());
     {
@@ -344,13 +353,8 @@ TEST_F(SynthEndToEndTest, AfterAStallTheBufferTimeCatchesUpWithTheClockAndNotesS
         script.messages.push_back({at + 250, 0x004080u});
     }
     wg.StartPerformance(&ScriptedPerformance::Proc, reinterpret_cast<uintptr_t>(&script), 1, 0);
-    const uint32_t opened = m_timers->clock().nowMs();
-    ASSERT_EQ(wg.OpenDevices(), 1);
-    Step(40);
-    ASSERT_EQ(wg.StartDevices(), 1);
-    m_startedAt = m_timers->clock().nowMs();
-    m_playing = true;
-    ASSERT_EQ(wg.GetTimingDevice(), wg.GetDevice(CWavegate::WG_MIDI, CWavegate::WG_OUT, 0));
+    const uint32_t opened = OpenAndStart(wg);
+    ASSERT_FALSE(HasFailure());
     Step(kStallAt);
     ASSERT_FALSE(HasFatalFailure());
 
