@@ -2,6 +2,8 @@
 
 #include "notabase/NotabaseExport.h"
 
+#include "platform/core/LargePagePool.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -217,6 +219,7 @@ private:
     // A block of nodes after the link to the block taken before it.
     struct Block {
         Block* previous;
+        size_t bytes;
     };
     static constexpr size_t kLargestBlock = 1024;
 
@@ -229,12 +232,14 @@ private:
         return (sizeof(Block) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
     }
     // Adds a block's nodes to the free ones: as many as the list holds, so that the nodes
-    // double with the list.
+    // double with the list. Blocks come from the pool the elements they link lie in.
     void takeBlock()
     {
         const size_t count = std::clamp<size_t>(static_cast<size_t>(m_count), 1, kLargestBlock);
-        auto* block = static_cast<Block*>(::operator new(blockHeader() + count * sizeof(Node)));
+        const size_t bytes = blockHeader() + count * sizeof(Node);
+        auto* block = static_cast<Block*>(plat::LargePagePool::allocate(bytes));
         block->previous = m_blocks;
+        block->bytes = bytes;
         m_blocks = block;
         Node* nodes = nodesOf(block);
         for (size_t i = count; i-- > 0;)
@@ -245,7 +250,7 @@ private:
         while (m_blocks) {
             Block* block = m_blocks;
             m_blocks = block->previous;
-            ::operator delete(block);
+            plat::LargePagePool::deallocate(block, block->bytes);
         }
         m_free = nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include "notabase/model/MCDataArray.h"
 #include "notabase/model/MCEventList.h"
+#include "platform/core/LargePagePool.h"
 #include "platform/core/Object.h"
 
 #include <atomic>
@@ -29,6 +30,16 @@ public:
         flagHasChildren = 0x0002,  // the child list is not empty
         flagSelected = 0x0004,
     };
+
+    // A piece holds these by the hundred thousand and walks them in order: they are kept
+    // together on large pages.
+    static void* operator new(size_t bytes) { return plat::LargePagePool::allocate(bytes); }
+    static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept
+    {
+        return plat::LargePagePool::allocate(bytes, tag);
+    }
+    static void operator delete(void* block, size_t bytes) noexcept { plat::LargePagePool::deallocate(block, bytes); }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { plat::LargePagePool::deallocate(block); }
 
     ECBase();
     // A copy starts fresh: no references, parents, data or selection.

@@ -1,8 +1,12 @@
 #include "notabase/tests/TestElements.h"
 
+#include "platform/core/LargePagePool.h"
+#include "platform/core/RefPtr.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -279,3 +283,25 @@ TEST_F(ECBaseTest, AncestorSearchStartsWithTheElement)
 }
 
 }  // namespace
+
+// A piece's elements, their data and the nodes of their lists are made by the hundred thousand
+// and walked in order: all of them come from the pool of large pages, however they are made.
+TEST_F(ECBaseTest, ElementsTheirDataAndTheirListNodesLieInThePool)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every object comes from operator new";
+#endif
+    registerData(&TEData::classObject, 2, EventId::Base);
+    plat::RefPtr<TEMeasure> measure(new TEMeasure);
+    auto* note = new (std::nothrow) TENote;
+    ASSERT_NE(note, nullptr);
+    measure->AddChild(note, 0);
+    EXPECT_TRUE(plat::LargePagePool::Holds(measure.get()));
+    EXPECT_TRUE(plat::LargePagePool::Holds(note));
+    // Made through its class's registration, as the libraries' data are.
+    ECBase holder;
+    EXPECT_TRUE(plat::LargePagePool::Holds(holder.GetData(2, 1)));
+    ASSERT_NE(measure->GetChildren()->GetHeadPosition(), nullptr);
+    EXPECT_TRUE(plat::LargePagePool::Holds(measure->GetChildren()->GetHeadPosition()));
+    EXPECT_TRUE(plat::LargePagePool::Holds(note->GetParents()->GetHeadPosition()));
+}

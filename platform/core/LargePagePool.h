@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/core/PlatCoreExport.h"
+
+#include <cstddef>
+#include <new>
+
+namespace plat {
+
+// Memory for the small objects a piece is made of by the hundred thousand: its elements and
+// their data. They are carved from blocks of LargePages, so a long piece lies on a few huge
+// pages instead of thousands of small ones, and a walk over it does not wait on the
+// processor's page tables every few objects. Objects of one size share runs of 64 KB; a freed
+// object's room goes to the next of its size, and the blocks are kept for the next piece.
+// Larger requests go to operator new. Under AddressSanitizer every request goes to operator
+// new, so that its checks still see each object. Safe from any thread.
+class PLATCORE_API LargePagePool {
+public:
+    // Requests of more bytes go to operator new.
+    static constexpr size_t kLargest = 512;
+    // Every block handed out is aligned to this.
+    static constexpr size_t kAlignment = 16;
+
+    // Throws std::bad_alloc when the memory cannot be had.
+    static void* allocate(size_t bytes);
+    // Null when the memory cannot be had.
+    static void* allocate(size_t bytes, const std::nothrow_t&) noexcept;
+    // bytes is the size given to allocate.
+    static void deallocate(void* block, size_t bytes) noexcept;
+    // For a block whose size is not known: that of an object whose constructor threw.
+    static void deallocate(void* block) noexcept;
+    // Whether block is the pool's own room rather than operator new's.
+    static bool Holds(const void* block) noexcept;
+};
+
+}  // namespace plat

@@ -1,0 +1,112 @@
+#include "platform/core/LargePagePool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using plat::LargePagePool;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Every size up to the largest the pool keeps, and past it: each block is aligned, holds what
+// is written into it without touching another, and is the pool's own only up to the largest.
+TEST(LargePagePoolTest, BlocksOfEverySizeAreAlignedSeparateAndThePoolsUpToTheLargest)
+{
+    std::vector<std::pair<unsigned char*, size_t>> blocks;
+    for (size_t size = 1; size <= LargePagePool::kLargest + 40; size += 7) {
+        for (int copy = 0; copy < 3; ++copy) {
+            auto* block = static_cast<unsigned char*>(LargePagePool::allocate(size));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % LargePagePool::kAlignment, 0u) << size;
+            EXPECT_EQ(LargePagePool::Holds(block), kPooled && size <= LargePagePool::kLargest) << size;
+            std::memset(block, static_cast<int>(blocks.size() & 0xFF), size);
+            blocks.emplace_back(block, size);
+        }
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const auto [block, size] = blocks[i];
+        const auto fill = static_cast<unsigned char>(i & 0xFF);
+        EXPECT_TRUE(std::all_of(block, block + size, [fill](unsigned char b) { return b == fill; })) << size;
+        LargePagePool::deallocate(block, size);
+    }
+    LargePagePool::deallocate(nullptr, 8);
+    LargePagePool::deallocate(nullptr);
+}
+
+// A freed block goes to the next request of its size, whether it was given back with its size
+// or without (as when a constructor throws), and a block of operator new given back without
+// its size goes back there.
+TEST(LargePagePoolTest, AFreedBlockIsTheNextOfItsSizeWithOrWithoutItsSize)
+{
+    if (!kPooled)
+        GTEST_SKIP() << "under AddressSanitizer every block comes from operator new";
+    void* const sized = LargePagePool::allocate(80);
+    LargePagePool::deallocate(sized, 80);
+    EXPECT_EQ(LargePagePool::allocate(75), sized);
+
+    void* const unsized = LargePagePool::allocate(240);
+    void* const other = LargePagePool::allocate(80);
+    LargePagePool::deallocate(unsized);
+    void* const fresh = LargePagePool::allocate(80);
+    EXPECT_NE(fresh, unsized);
+    EXPECT_EQ(LargePagePool::allocate(240), unsized);
+    LargePagePool::deallocate(fresh, 80);
+
+    void* const large = LargePagePool::allocate(LargePagePool::kLargest + 1);
+    EXPECT_FALSE(LargePagePool::Holds(large));
+    LargePagePool::deallocate(large);
+    LargePagePool::deallocate(sized, 80);
+    LargePagePool::deallocate(unsized, 240);
+    LargePagePool::deallocate(other, 80);
+}
+
+// Objects are made on one thread and freed on another, as a closed piece is, while others
+// make and free their own: no block is handed out twice, and none loses what it holds.
+TEST(LargePagePoolTest, ThreadsMakingAndFreeingAtOnceNeverShareABlock)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20;
+    constexpr size_t kCount = 2000;
+    std::vector<std::thread> threads;
+    std::vector<int> faults(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &faults] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<uint64_t*> made;
+                for (size_t i = 0; i < kCount; ++i) {
+                    const size_t size = 16 + (i % 12) * 16;
+                    auto* block = static_cast<uint64_t*>(LargePagePool::allocate(size));
+                    for (size_t word = 0; word < size / sizeof(uint64_t); ++word)
+                        block[word] = (static_cast<uint64_t>(t) << 48) | (i << 8) | word;
+                    made.push_back(block);
+                }
+                std::thread freeing([&made, t, &faults] {
+                    for (size_t i = 0; i < made.size(); ++i) {
+                        const size_t size = 16 + (i % 12) * 16;
+                        for (size_t word = 0; word < size / sizeof(uint64_t); ++word)
+                            faults[t] += made[i][word] != ((static_cast<uint64_t>(t) << 48) | (i << 8) | word);
+                        LargePagePool::deallocate(made[i], size);
+                    }
+                });
+                freeing.join();
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(faults[t], 0) << "thread " << t;
+}
+
+}  // namespace
