@@ -4,6 +4,9 @@
 
 #include "wavegate/WGTypes.h"
 
+#include "platform/core/LargePagePool.h"
+#include "platform/core/LargePagePoolAllocator.h"
+
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -14,6 +17,15 @@
 // so it can be moved but not copied: two records never free the same block.
 class WAVEGATE_API CWGEventData {
 public:
+    // Made and freed by the thousand as a piece plays: kept together on large pages.
+    static void* operator new(size_t bytes) { return plat::LargePagePool::allocate(bytes); }
+    static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept
+    {
+        return plat::LargePagePool::allocate(bytes, tag);
+    }
+    static void operator delete(void* block, size_t bytes) noexcept { plat::LargePagePool::deallocate(block, bytes); }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { plat::LargePagePool::deallocate(block); }
+
     enum Type : int {
         WG_EVENT_NONE = 0,
         WG_EVENT_MIDI = 1,
@@ -74,4 +86,4 @@ private:
 };
 
 // A time-ordered list of records that owns them.
-using CWGEventList = std::list<std::unique_ptr<CWGEventData>>;
+using CWGEventList = std::list<std::unique_ptr<CWGEventData>, plat::LargePagePoolAllocator<std::unique_ptr<CWGEventData>>>;

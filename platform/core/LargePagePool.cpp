@@ -13,32 +13,84 @@ namespace {
 
 constexpr size_t kClasses = LargePagePool::kLargest / LargePagePool::kAlignment;
 constexpr size_t kRun = size_t{64} << 10;
-// A block is mapped whole, so its runs lie on their own 64 KB boundaries.
+// A block is mapped whole, aligned to a huge page, so its runs lie on their own 64 KB
+// boundaries and the run of an object is found from its address.
 constexpr size_t kBlock = LargePages::kThreshold;
 static_assert(kBlock % kRun == 0 && LargePages::kHugePage % kRun == 0);
 // 64 GB of blocks: more cannot be had here.
 constexpr size_t kMostBlocks = 16384;
 
-// The start of every run: the size of its objects. Objects follow at kAlignment.
-struct RunHead {
+// The head of every run, then a bit for each of its places that is free; the objects follow.
+// A run holds objects of one size, and serves any size again once nothing in it is used.
+// The lowest free place is always taken: objects made one after another lie in the order of
+// their addresses, whatever order the places were freed in, and a walk over them in that
+// order is one the processor sees coming.
+struct Run {
     size_t size;
+    size_t capacity;
+    size_t used;
+    // No word of the bits below this one has a free place.
+    size_t lowest;
+    // In its size's list of runs with room, or the list of empty runs.
+    Run* prev;
+    Run* next;
+    bool listed;
 };
-constexpr size_t kRunHead = LargePagePool::kAlignment;
-static_assert(sizeof(RunHead) <= kRunHead);
+constexpr size_t kRunFields = 64;
+constexpr size_t kMostPlaces = (kRun - kRunFields) / LargePagePool::kAlignment;
+constexpr size_t kWords = (kMostPlaces + 63) / 64;
+constexpr size_t kRunHead = kRunFields + kWords * sizeof(uint64_t);
+static_assert(sizeof(Run) <= kRunFields && kRunHead % LargePagePool::kAlignment == 0);
 
-struct FreeRoom {
-    FreeRoom* next;
+uint64_t* bitsOf(Run* run)
+{
+    return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(run) + kRunFields);
+}
+
+char* placesOf(Run* run)
+{
+    return reinterpret_cast<char*>(run) + kRunHead;
+}
+
+struct RunList {
+    Run* head = nullptr;
+
+    void Push(Run* run)
+    {
+        run->prev = nullptr;
+        run->next = head;
+        if (head)
+            head->prev = run;
+        head = run;
+        run->listed = true;
+    }
+    void Remove(Run* run)
+    {
+        (run->prev ? run->prev->next : head) = run->next;
+        if (run->next)
+            run->next->prev = run->prev;
+        run->listed = false;
+    }
+    Run* Pop()
+    {
+        Run* const run = head;
+        if (run)
+            Remove(run);
+        return run;
+    }
 };
 
 // Every member is trivially destroyed: objects may still be freed while the program's
 // statics are destroyed.
 struct Pool {
     std::mutex mutex;
-    std::array<FreeRoom*, kClasses> free{};
-    // Each size's current run: its next object and its end.
-    std::array<char*, kClasses> runAt{};
-    std::array<char*, kClasses> runEnd{};
-    // The runs of the newest block not yet handed to a size.
+    // Each size's objects come from its current run until it is full.
+    std::array<Run*, kClasses> current{};
+    // Runs of a size at least half free: one with a few places free would scatter the next
+    // objects over many runs.
+    std::array<RunList, kClasses> withRoom{};
+    RunList empty;
+    // The runs of the newest block not yet handed out.
     char* blockAt = nullptr;
     char* blockEnd = nullptr;
     std::array<char*, kMostBlocks> blocks{};
@@ -56,15 +108,16 @@ size_t classOf(size_t bytes)
     return (std::max<size_t>(bytes, 1) + LargePagePool::kAlignment - 1) / LargePagePool::kAlignment - 1;
 }
 
-// With the pool's lock held.
-void* take(Pool& p, size_t slot)
+Run* runOf(const void* block)
 {
-    if (FreeRoom* room = p.free[slot]) {
-        p.free[slot] = room->next;
-        return room;
-    }
-    const size_t size = (slot + 1) * LargePagePool::kAlignment;
-    if (static_cast<size_t>(p.runEnd[slot] - p.runAt[slot]) < size) {
+    return reinterpret_cast<Run*>(reinterpret_cast<uintptr_t>(block) & ~(kRun - 1));
+}
+
+// With the pool's lock held: a run for size taken from the empty ones, or a fresh one.
+Run* emptyRun(Pool& p, size_t size)
+{
+    Run* run = p.empty.Pop();
+    if (!run) {
         if (p.blockAt == p.blockEnd) {
             if (p.blockCount == kMostBlocks)
                 throw std::bad_alloc();
@@ -72,24 +125,62 @@ void* take(Pool& p, size_t slot)
             p.blockEnd = p.blockAt + kBlock;
             p.blocks[p.blockCount++] = p.blockAt;
         }
-        // What is left of the size's last run is too small for one of its objects.
-        char* const run = p.blockAt;
+        run = reinterpret_cast<Run*>(p.blockAt);
         p.blockAt += kRun;
-        reinterpret_cast<RunHead*>(run)->size = size;
-        p.runAt[slot] = run + kRunHead;
-        p.runEnd[slot] = run + kRun;
+        run->listed = false;
     }
-    void* const room = p.runAt[slot];
-    p.runAt[slot] += size;
-    return room;
+    run->size = size;
+    run->capacity = (kRun - kRunHead) / size;
+    run->used = 0;
+    run->lowest = 0;
+    uint64_t* const bits = bitsOf(run);
+    std::fill(bits, bits + kWords, uint64_t{0});
+    std::fill(bits, bits + run->capacity / 64, ~uint64_t{0});
+    if (run->capacity % 64)
+        bits[run->capacity / 64] = (uint64_t{1} << (run->capacity % 64)) - 1;
+    return run;
 }
 
 // With the pool's lock held.
-void give(Pool& p, void* block, size_t slot)
+void* take(Pool& p, size_t slot)
 {
-    auto* const room = static_cast<FreeRoom*>(block);
-    room->next = p.free[slot];
-    p.free[slot] = room;
+    Run* run = p.current[slot];
+    if (!run || run->used == run->capacity) {
+        // An empty run first, then one at least half free, then fresh memory.
+        const size_t size = (slot + 1) * LargePagePool::kAlignment;
+        run = p.empty.head ? emptyRun(p, size) : p.withRoom[slot].Pop();
+        if (!run)
+            run = emptyRun(p, size);
+        p.current[slot] = run;
+    }
+    uint64_t* const bits = bitsOf(run);
+    while (bits[run->lowest] == 0)
+        ++run->lowest;
+    uint64_t& word = bits[run->lowest];
+    const size_t place = run->lowest * 64 + static_cast<size_t>(__builtin_ctzll(word));
+    word &= word - 1;
+    ++run->used;
+    return placesOf(run) + place * run->size;
+}
+
+// With the pool's lock held.
+void give(Pool& p, void* block)
+{
+    Run* const run = runOf(block);
+    const size_t place = static_cast<size_t>(static_cast<char*>(block) - placesOf(run)) / run->size;
+    bitsOf(run)[place / 64] |= uint64_t{1} << (place % 64);
+    run->lowest = std::min(run->lowest, place / 64);
+    --run->used;
+    const size_t slot = classOf(run->size);
+    if (run == p.current[slot])
+        return;
+    if (run->used == 0) {
+        if (run->listed)
+            p.withRoom[slot].Remove(run);
+        p.empty.Push(run);
+    } else if (!run->listed && run->used <= run->capacity / 2) {
+        p.withRoom[slot].Push(run);
+    }
 }
 
 bool inBlocks(const Pool& p, const void* block)
@@ -141,7 +232,7 @@ void LargePagePool::deallocate(void* block, size_t bytes) noexcept
     }
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
-    give(p, block, classOf(bytes));
+    give(p, block);
 #endif
 }
 
@@ -158,8 +249,7 @@ void LargePagePool::deallocate(void* block) noexcept
         ::operator delete(block);
         return;
     }
-    const auto run = reinterpret_cast<uintptr_t>(block) & ~(kRun - 1);
-    give(p, block, classOf(reinterpret_cast<const RunHead*>(run)->size));
+    give(p, block);
 #endif
 }
 

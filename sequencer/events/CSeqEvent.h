@@ -8,6 +8,9 @@
 #include "notabase/values/MCVoiceTrack.h"
 #include "wavegate/CWGEventData.h"
 
+#include "platform/core/LargePagePool.h"
+#include "platform/core/LargePagePoolAllocator.h"
+
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -29,6 +32,15 @@ struct WG_WaveParams;
 // events never free the same block.
 class SEQUENCER_API CSeqEvent {
 public:
+    // Made and freed by the thousand as a piece plays: kept together on large pages.
+    static void* operator new(size_t bytes) { return plat::LargePagePool::allocate(bytes); }
+    static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept
+    {
+        return plat::LargePagePool::allocate(bytes, tag);
+    }
+    static void operator delete(void* block, size_t bytes) noexcept { plat::LargePagePool::deallocate(block, bytes); }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { plat::LargePagePool::deallocate(block); }
+
     enum DataType : uint32_t {
         typeNone = 0,
         typeMidi = 1,
@@ -151,4 +163,4 @@ private:
 };
 
 // A list of events that owns them.
-using CSeqEventList = std::list<std::unique_ptr<CSeqEvent>>;
+using CSeqEventList = std::list<std::unique_ptr<CSeqEvent>, plat::LargePagePoolAllocator<std::unique_ptr<CSeqEvent>>>;

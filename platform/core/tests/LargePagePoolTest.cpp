@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,6 +70,51 @@ TEST(LargePagePoolTest, AFreedBlockIsTheNextOfItsSizeWithOrWithoutItsSize)
     LargePagePool::deallocate(sized, 80);
     LargePagePool::deallocate(unsized, 240);
     LargePagePool::deallocate(other, 80);
+}
+
+// Once every object of a run of one size is freed, the run serves another size: the memory of
+// a closed piece is there for the next, whatever it is made of.
+TEST(LargePagePoolTest, TheRoomOfFreedObjectsServesObjectsOfAnotherSize)
+{
+    if (!kPooled)
+        GTEST_SKIP() << "under AddressSanitizer every block comes from operator new";
+    constexpr size_t kFreed = 496;
+    constexpr size_t kLater = 464;
+    std::vector<char*> freed;
+    for (int i = 0; i < 1000; ++i)
+        freed.push_back(static_cast<char*>(LargePagePool::allocate(kFreed)));
+    const char* const lowest = *std::min_element(freed.begin(), freed.end());
+    const char* const highest = *std::max_element(freed.begin(), freed.end()) + kFreed;
+    for (char* block : freed)
+        LargePagePool::deallocate(block, kFreed);
+    auto* later = static_cast<char*>(LargePagePool::allocate(kLater));
+    EXPECT_TRUE(later >= lowest && later < highest);
+    LargePagePool::deallocate(later, kLater);
+}
+
+// Objects made one after another lie together, even where the room they take was freed in
+// another order: a piece read into memory a closed piece left is walked in the order it lies.
+TEST(LargePagePoolTest, ObjectsMadeInTurnLieTogetherWhateverOrderTheirRoomWasFreedIn)
+{
+    if (!kPooled)
+        GTEST_SKIP() << "under AddressSanitizer every block comes from operator new";
+    constexpr size_t kSize = 80;
+    std::vector<char*> made;
+    for (int i = 0; i < 20000; ++i)
+        made.push_back(static_cast<char*>(LargePagePool::allocate(kSize)));
+    // Freed in an order that leaps across all of them.
+    for (size_t i = 0; i < made.size(); ++i)
+        LargePagePool::deallocate(made[i * 7919 % made.size()], kSize);
+    std::vector<char*> again;
+    std::set<uintptr_t> pages;
+    for (int i = 0; i < 1000; ++i) {
+        again.push_back(static_cast<char*>(LargePagePool::allocate(kSize)));
+        pages.insert(reinterpret_cast<uintptr_t>(again.back()) / 4096);
+    }
+    // 80 KB of objects: some twenty 4 KB pages, not hundreds over the 1.6 MB freed.
+    EXPECT_LT(pages.size(), 64u);
+    for (char* block : again)
+        LargePagePool::deallocate(block, kSize);
 }
 
 // Objects are made on one thread and freed on another, as a closed piece is, while others
