@@ -2,6 +2,8 @@
 
 #include "platform/core/LargePages.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -97,10 +99,20 @@ struct Pool {
     size_t blockCount = 0;
 };
 
+// Constant-initialized, so it is there before any object is made and no thread ever waits
+// on its initialization, not even in a child of fork().
+constinit Pool thePool;
+
 Pool& pool()
 {
-    static Pool thePool;
     return thePool;
+}
+
+// A child of fork() keeps only the thread that forked: the lock is held across the fork, so
+// that no other thread holds it there with the pool half changed.
+[[gnu::constructor]] void holdThePoolAcrossFork()
+{
+    pthread_atfork([] { thePool.mutex.lock(); }, [] { thePool.mutex.unlock(); }, [] { thePool.mutex.unlock(); });
 }
 
 size_t classOf(size_t bytes)

@@ -1,9 +1,11 @@
+#include "platform/core/LargePagePool.h"
 #include "sequencer/data/DCsqTrack.h"
 #include "sequencer/events/CSeqEventPool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -159,3 +161,23 @@ TEST(CSeqEventPoolTest, RecordsGivenBackAreEmptiedAndFilledAgainAsNewOnes)
 }
 
 }  // namespace
+
+// The events and media records a piece's playing makes by the thousand, and the nodes of their
+// lists, lie on the large pages the piece lies on.
+TEST(CSeqEventPoolTest, EventsRecordsAndTheirListNodesLieInTheLargePagePool)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer every object comes from operator new";
+#endif
+    CSeqEventPool pool;
+    CSeqEventList events;
+    CSeqEvent* event = pool.Take(events);
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(plat::LargePagePool::Holds(event));
+    EXPECT_TRUE(plat::LargePagePool::Holds(&events.front()));
+    CWGEventList records;
+    records.push_back(std::make_unique<CWGEventData>());
+    EXPECT_TRUE(plat::LargePagePool::Holds(records.front().get()));
+    EXPECT_TRUE(plat::LargePagePool::Holds(&records.front()));
+    pool.Give(events, events.begin());
+}

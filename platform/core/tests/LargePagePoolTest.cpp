@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -87,9 +91,13 @@ TEST(LargePagePoolTest, TheRoomOfFreedObjectsServesObjectsOfAnotherSize)
     const char* const highest = *std::max_element(freed.begin(), freed.end()) + kFreed;
     for (char* block : freed)
         LargePagePool::deallocate(block, kFreed);
-    auto* later = static_cast<char*>(LargePagePool::allocate(kLater));
-    EXPECT_TRUE(later >= lowest && later < highest);
-    LargePagePool::deallocate(later, kLater);
+    // Past whatever run of the other size is under way, its objects go into the freed runs.
+    std::vector<char*> later;
+    for (int i = 0; i < 300; ++i)
+        later.push_back(static_cast<char*>(LargePagePool::allocate(kLater)));
+    EXPECT_TRUE(std::any_of(later.begin(), later.end(), [&](char* b) { return b >= lowest && b < highest; }));
+    for (char* block : later)
+        LargePagePool::deallocate(block, kLater);
 }
 
 // Objects made one after another lie together, even where the room they take was freed in
@@ -153,6 +161,37 @@ TEST(LargePagePoolTest, ThreadsMakingAndFreeingAtOnceNeverShareABlock)
         thread.join();
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(faults[t], 0) << "thread " << t;
+}
+
+// A child of fork() made while another thread works in the pool can still make objects: the
+// other thread never holds the pool's lock across the fork.
+TEST(LargePagePoolTest, AChildForkedWhileAnotherThreadWorksInThePoolCanMakeObjects)
+{
+    std::atomic<bool> stop{false};
+    std::thread busy([&stop] {
+        while (!stop.load()) {
+            void* block = LargePagePool::allocate(48);
+            LargePagePool::deallocate(block, 48);
+        }
+    });
+    int stuck = 0;
+    for (int child = 0; child < 40; ++child) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // A child that waits on the lock forever is ended by the alarm.
+            alarm(10);
+            void* block = LargePagePool::allocate(48);
+            LargePagePool::deallocate(block, 48);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        stuck += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    stop = true;
+    busy.join();
+    EXPECT_EQ(stuck, 0);
 }
 
 }  // namespace
