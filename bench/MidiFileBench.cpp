@@ -45,7 +45,9 @@
 namespace {
 
 // What operator new has handed out and not taken back, and the most of it at any time since the
-// last reset. Every allocation of the program goes through here (the C++ libraries' too).
+// last reset. Every allocation of the program goes through here (the C++ libraries' too) but
+// the objects of plat::LargePagePool: a piece's elements, data and list nodes, and the events,
+// records and list nodes of its playing, which lie on blocks of their own.
 std::atomic<size_t> g_liveBytes{0};
 std::atomic<size_t> g_peakBytes{0};
 // How many blocks operator new has handed out: each fresh block on a long export is a new line
@@ -109,7 +111,7 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 
 namespace {
 
-// The most heap one benchmark used above what was in use when it began.
+// The most heap one benchmark used above what was in use when it began, outside the pool.
 class PeakMemory {
 public:
     PeakMemory() : m_base(g_liveBytes.load()) { g_peakBytes.store(m_base); }
