@@ -2,10 +2,9 @@
 
 #include "wavegate/WavegateExport.h"
 
-#include "wavegate/WGTypes.h"
-
+#include "platform/core/LargePageAllocator.h"
 #include "platform/core/LargePagePool.h"
-#include "platform/core/LargePagePoolAllocator.h"
+#include "wavegate/WGTypes.h"
 
 #include <cstdint>
 #include <list>
@@ -86,4 +85,4 @@ private:
 };
 
 // A time-ordered list of records that owns them.
-using CWGEventList = std::list<std::unique_ptr<CWGEventData>, plat::LargePagePoolAllocator<std::unique_ptr<CWGEventData>>>;
+using CWGEventList = std::list<std::unique_ptr<CWGEventData>, plat::LargePageAllocator<std::unique_ptr<CWGEventData>, plat::LargePagePool>>;

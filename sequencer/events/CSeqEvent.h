@@ -6,10 +6,9 @@
 #include "notabase/values/FCMidiSysEx.h"
 #include "notabase/values/MCTime.h"
 #include "notabase/values/MCVoiceTrack.h"
-#include "wavegate/CWGEventData.h"
-
+#include "platform/core/LargePageAllocator.h"
 #include "platform/core/LargePagePool.h"
-#include "platform/core/LargePagePoolAllocator.h"
+#include "wavegate/CWGEventData.h"
 
 #include <cstdint>
 #include <list>
@@ -163,4 +162,4 @@ private:
 };
 
 // A list of events that owns them.
-using CSeqEventList = std::list<std::unique_ptr<CSeqEvent>, plat::LargePagePoolAllocator<std::unique_ptr<CSeqEvent>>>;
+using CSeqEventList = std::list<std::unique_ptr<CSeqEvent>, plat::LargePageAllocator<std::unique_ptr<CSeqEvent>, plat::LargePagePool>>;
