@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,9 @@ class WavegateTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kStartMs = 10000;
 
-    void InstallBackend(int midiOuts, int midiIns)
+    // The memory devices, then the devices `more` makes on the same clock.
+    using MoreDevices = std::function<std::unique_ptr<plat::media::DeviceProvider>(plat::media::ManualTimerService&)>;
+    void InstallBackend(int midiOuts, int midiIns, const MoreDevices& more = {})
     {
         auto timers = std::make_unique<plat::media::ManualTimerService>(kStartMs);
         m_timers = timers.get();
@@ -26,6 +29,8 @@ protected:
         auto memory = std::make_unique<plat::media::MemoryProvider>(*m_timers, midiOuts, midiIns);
         m_memory = memory.get();
         providers.push_back(std::move(memory));
+        if (more)
+            providers.push_back(more(*m_timers));
         m_previous = plat::media::Backend::install(
             std::make_unique<plat::media::Backend>(std::move(timers), std::move(providers)));
         m_installed = true;
