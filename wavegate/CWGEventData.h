@@ -4,6 +4,7 @@
 
 #include "platform/core/LargePageAllocator.h"
 #include "platform/core/LargePagePool.h"
+#include "platform/core/LargePagePooled.h"
 #include "wavegate/WGTypes.h"
 
 #include <cstdint>
@@ -14,17 +15,8 @@
 // system-exclusive message, wave parameters, a recorded wave buffer, a wave-start marker or
 // a file meta value. A record owns its system-exclusive bytes and its wave parameter block,
 // so it can be moved but not copied: two records never free the same block.
-class WAVEGATE_API CWGEventData {
+class WAVEGATE_API CWGEventData : public plat::LargePagePooled {
 public:
-    // Made and freed by the thousand as a piece plays: kept together on large pages.
-    static void* operator new(size_t bytes) { return plat::LargePagePool::allocate(bytes); }
-    static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept
-    {
-        return plat::LargePagePool::allocate(bytes, tag);
-    }
-    static void operator delete(void* block, size_t bytes) noexcept { plat::LargePagePool::deallocate(block, bytes); }
-    static void operator delete(void* block, const std::nothrow_t&) noexcept { plat::LargePagePool::deallocate(block); }
-
     enum Type : int {
         WG_EVENT_NONE = 0,
         WG_EVENT_MIDI = 1,

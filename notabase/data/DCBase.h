@@ -3,7 +3,7 @@
 #include "notabase/NotabaseExport.h"
 
 #include "notabase/values/FCInt.h"
-#include "platform/core/LargePagePool.h"
+#include "platform/core/LargePagePooled.h"
 #include "platform/core/Object.h"
 
 class ECBase;
@@ -15,19 +15,9 @@ class ECBase;
 //
 // Its cell carries a flag word, whose bit 0 is the dirty flag (set on a new component), and
 // a value; the other flag bits and the value belong to the derived class.
-class NOTABASE_API DCBase : public plat::Object {
+class NOTABASE_API DCBase : public plat::Object, public plat::LargePagePooled {
     PLAT_DECLARE_SERIAL(DCBase)
 public:
-    // A piece holds these by the hundred thousand and walks them in order: they are kept
-    // together on large pages.
-    static void* operator new(size_t bytes) { return plat::LargePagePool::allocate(bytes); }
-    static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept
-    {
-        return plat::LargePagePool::allocate(bytes, tag);
-    }
-    static void operator delete(void* block, size_t bytes) noexcept { plat::LargePagePool::deallocate(block, bytes); }
-    static void operator delete(void* block, const std::nothrow_t&) noexcept { plat::LargePagePool::deallocate(block); }
-
     DCBase() = default;
     // A copy has the other's cell and no owner.
     DCBase(const DCBase& other) : plat::Object(), m_cell(other.m_cell) {}

@@ -4,7 +4,7 @@
 
 #include "notabase/model/MCDataArray.h"
 #include "notabase/model/MCEventList.h"
-#include "platform/core/LargePagePool.h"
+#include "platform/core/LargePagePooled.h"
 #include "platform/core/Object.h"
 
 #include <atomic>
@@ -20,7 +20,7 @@ class MCVoiceTrack;
 // an element holds a counted reference on it, and the element is deleted when the last goes.
 // An element carries up to six data components that other libraries attach by data type, a
 // selection flag, and its element id.
-class NOTABASE_API ECBase : public plat::Object {
+class NOTABASE_API ECBase : public plat::Object, public plat::LargePagePooled {
     PLAT_DECLARE_SERIAL(ECBase)
 public:
     // Bits of the flags word. Bits 8-15 belong to derived classes and are not written by the
@@ -30,16 +30,6 @@ public:
         flagHasChildren = 0x0002,  // the child list is not empty
         flagSelected = 0x0004,
     };
-
-    // A piece holds these by the hundred thousand and walks them in order: they are kept
-    // together on large pages.
-    static void* operator new(size_t bytes) { return plat::LargePagePool::allocate(bytes); }
-    static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept
-    {
-        return plat::LargePagePool::allocate(bytes, tag);
-    }
-    static void operator delete(void* block, size_t bytes) noexcept { plat::LargePagePool::deallocate(block, bytes); }
-    static void operator delete(void* block, const std::nothrow_t&) noexcept { plat::LargePagePool::deallocate(block); }
 
     ECBase();
     // A copy starts fresh: no references, parents, data or selection.

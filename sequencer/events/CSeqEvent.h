@@ -8,6 +8,7 @@
 #include "notabase/values/MCVoiceTrack.h"
 #include "platform/core/LargePageAllocator.h"
 #include "platform/core/LargePagePool.h"
+#include "platform/core/LargePagePooled.h"
 #include "wavegate/CWGEventData.h"
 
 #include <cstdint>
@@ -29,17 +30,8 @@ struct WG_WaveParams;
 // Wave events own their parameter block: a wave-start event keeps it, a wave-parameter event
 // hands it to the media record it is converted into. A copy gets a block of its own, so two
 // events never free the same block.
-class SEQUENCER_API CSeqEvent {
+class SEQUENCER_API CSeqEvent : public plat::LargePagePooled {
 public:
-    // Made and freed by the thousand as a piece plays: kept together on large pages.
-    static void* operator new(size_t bytes) { return plat::LargePagePool::allocate(bytes); }
-    static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept
-    {
-        return plat::LargePagePool::allocate(bytes, tag);
-    }
-    static void operator delete(void* block, size_t bytes) noexcept { plat::LargePagePool::deallocate(block, bytes); }
-    static void operator delete(void* block, const std::nothrow_t&) noexcept { plat::LargePagePool::deallocate(block); }
-
     enum DataType : uint32_t {
         typeNone = 0,
         typeMidi = 1,

@@ -107,6 +107,14 @@ struct NotificationLog {
 
 class PerformanceTest : public WavegateTest {
 protected:
+    // The script's performance, started on every device as a play starts it; false when the
+    // devices did not start.
+    bool StartPlaying(CWavegate& wg, CountingScript& script)
+    {
+        wg.StartPerformance(&CountingScript::Proc, reinterpret_cast<uintptr_t>(&script), 1, 0);
+        wg.OpenDevices();
+        return wg.StartDevices() == 1;
+    }
     int32_t Ahead(const CWavegate& wg) const
     {
         return static_cast<int32_t>(wg.GetBufferTime() - (m_timers->clock().nowMs() - wg.GetPlayStartTime()));
@@ -205,9 +213,7 @@ TEST_F(PerformanceTest, ABlockThatCouldNotBeSentIsMadeUpAtTheNextReturn)
 {
     CWavegate& wg = Init();
     CountingScript script;
-    wg.StartPerformance(&CountingScript::Proc, reinterpret_cast<uintptr_t>(&script), 1, 0);
-    wg.OpenDevices();
-    ASSERT_EQ(wg.StartDevices(), 1);
+    ASSERT_TRUE(StartPlaying(wg, script));
     CMidiOut& out = MidiOut(0);
     Step(100);
     ASSERT_EQ(out.GetBuffersOut(), 3);
@@ -294,9 +300,7 @@ TEST_F(PerformanceTest, APlayBeginsWhereItsFirstSliceStillSoundsOnTime)
 {
     CWavegate& wg = Init();
     CountingScript script;
-    wg.StartPerformance(&CountingScript::Proc, reinterpret_cast<uintptr_t>(&script), 1, 0);
-    wg.OpenDevices();
-    ASSERT_EQ(wg.StartDevices(), 1);
+    ASSERT_TRUE(StartPlaying(wg, script));
     Step(500);
     EXPECT_EQ(wg.GetPlayFromTime(), wg.GetBufferTime());
 
@@ -410,9 +414,7 @@ TEST_F(TickPerformanceTest, WithoutMidiOutputsTheTicksPollAndCatchUpAfterAStall)
 {
     CWavegate& wg = Init();
     CountingScript script;
-    wg.StartPerformance(&CountingScript::Proc, reinterpret_cast<uintptr_t>(&script), 1, 0);
-    wg.OpenDevices();
-    ASSERT_EQ(wg.StartDevices(), 1);
+    ASSERT_TRUE(StartPlaying(wg, script));
     EXPECT_EQ(wg.GetTimingDevice(), nullptr);
     Step(300);
     EXPECT_EQ(script.Froms(), (std::vector<uint32_t>{200, 300, 400, 500}));
