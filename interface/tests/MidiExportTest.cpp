@@ -15,13 +15,23 @@
 #include "notabase/prefs/Preferences.h"
 #include "notabase/states/SCFile.h"
 #include "platform/core/MessageLoop.h"
+#include "platform/core/Strings.h"
+#include "platform/media/synth/SynthProvider.h"
 #include "sequencer/prefs/MCSeqPreferences.h"
 #include "sequencer/transport/CSequence.h"
 
+#include <fluidsynth.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -164,14 +174,7 @@ void PutVarLength(Bytes& out, uint32_t value)
 class MidiExportTest : public documenttest::DocumentTest {
 protected:
     // Reads the file into the document as the program opens one.
-    void Import(const Bytes& bytes)
-    {
-        MCOpusMidiDocument source(m_doc);
-        MCMidiMemFile file("in.mid", bytes);
-        MCMidiRead reader;
-        ASSERT_EQ(reader.LoadMidiFile(file, source), 1) << reader.GetErrorText();
-        (new SCFile(1301))->Apply(m_doc.GetBaseEvent());
-    }
+    void Import(const Bytes& bytes) { ImportInto(m_doc, bytes); }
     Bytes Export(int format) { return Export(m_doc, format); }
     static Bytes Export(MCOpusDoc& doc, int format)
     {
@@ -179,6 +182,32 @@ protected:
         MCMidiMemFile file("out.mid");
         EXPECT_EQ(MCMidiWrite().SaveMidiFile(file, source, format, 480), 1);
         return file.GetBytes();
+    }
+
+    // A pre-start message as the System Exclusive editor makes one: at no time at all, on the
+    // conductor's staff.
+    static void AddPreStartMessage(MCOpusDoc& doc, const std::string& name, const Bytes& bytes)
+    {
+        ECPerformance* performance = doc.GetBaseEvent();
+        ECConductor* conductor = performance->GetConductor();
+        plat::RefPtr<ECSystemMessage> message(new ECSystemMessage(0));
+        message->SetMessageName(name);
+        message->SetTime(&MCTime::TimeNull());
+        message->SetVoiceTrack(0, conductor->GetTrackNumber(ECConductor::conductorTrack, conductor->GetConductorStaff()));
+        MCCommandList list;
+        auto* add = static_cast<CCAddSysEx*>(list.GetCommand(CommandIds::CCAddSysEx, &CCAddSysEx::classObject));
+        add->Add(message.get(), conductor->GetConductorStaff(), FCMidiSysEx(bytes.data(), static_cast<unsigned>(bytes.size())));
+        list.SetSynchronous(1);
+        list.Apply(performance);
+    }
+    // Reads the file into the document as the program opens one.
+    static void ImportInto(MCOpusDoc& doc, const Bytes& bytes)
+    {
+        MCOpusMidiDocument source(doc);
+        MCMidiMemFile file("in.mid", bytes);
+        MCMidiRead reader;
+        ASSERT_EQ(reader.LoadMidiFile(file, source), 1) << reader.GetErrorText();
+        (new SCFile(1301))->Apply(doc.GetBaseEvent());
     }
 
     MCOpusDoc m_doc;
@@ -312,20 +341,7 @@ TEST_F(MidiExportTest, ARepeatToTheStartWritesTheTempiOfBothPasses)
 TEST_F(MidiExportTest, APreStartMessageOpensEveryExport)
 {
     FillPiece(m_doc, 2, 4);
-    ECPerformance* performance = m_doc.GetBaseEvent();
-    ECConductor* conductor = performance->GetConductor();
-    const Bytes gmOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-    {
-        plat::RefPtr<ECSystemMessage> message(new ECSystemMessage(0));
-        message->SetMessageName("GM System On");
-        message->SetTime(&MCTime::TimeNull());
-        message->SetVoiceTrack(0, conductor->GetTrackNumber(ECConductor::conductorTrack, conductor->GetConductorStaff()));
-        MCCommandList list;
-        auto* add = static_cast<CCAddSysEx*>(list.GetCommand(CommandIds::CCAddSysEx, &CCAddSysEx::classObject));
-        add->Add(message.get(), conductor->GetConductorStaff(), FCMidiSysEx(gmOn.data(), static_cast<unsigned>(gmOn.size())));
-        list.SetSynchronous(1);
-        list.Apply(performance);
-    }
+    AddPreStartMessage(m_doc, "GM System On", {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
     const auto check = [&](MCOpusDoc& doc) {
         for (int format : {0, 1}) {
             SCOPED_TRACE(format);
@@ -436,6 +452,7 @@ Bytes DensePiece(int events)
 
 // Pieces written as types 0 and 1 at two divisions give the very bytes they always have: their
 // length and fingerprint, and so do files of the shared test folder where this checkout has it.
+// (A Type 0 file of a piece with a reset at tick 0 writes it before the staves' set-up.)
 TEST_F(MidiExportTest, PiecesAreWrittenToTheBytesTheyAlwaysWere)
 {
     struct Case {
@@ -446,16 +463,16 @@ TEST_F(MidiExportTest, PiecesAreWrittenToTheBytesTheyAlwaysWere)
     };
     std::vector<Case> cases = {
         {"mixed", MixedPiece(), false,
-         {{8362, 0x030F7E633601F988ull}, {8212, 0x83ADF3DD485A03AAull}, {7856, 0x6A60979AE7E90168ull}, {7869, 0xDD10D850F9DA39CFull}}},
+         {{8362, 0xB604B7FF2AC98566ull}, {8212, 0x83ADF3DD485A03AAull}, {7856, 0x97748087D0265AAEull}, {7869, 0xDD10D850F9DA39CFull}}},
         {"mixed with a repeat", MixedPiece(), true,
-         {{8552, 0x1EA124AAE7382BA7ull}, {8404, 0x4AD953DC1F16D02Dull}, {8041, 0x26E475CD44F4188Bull}, {8055, 0x39C37F8739448EE4ull}}},
+         {{8552, 0xAC802A2C66F61AF7ull}, {8404, 0x4AD953DC1F16D02Dull}, {8041, 0x5CD38BC5B747137Bull}, {8055, 0x39C37F8739448EE4ull}}},
         {"dense", DensePiece(6000), false,
          {{24021, 0x712B573C5FED0BEFull}, {18635, 0x7B5674BCC9BE0E69ull}, {24020, 0x2F6523C9EC95832Bull}, {18618, 0x011FABC6FF05C16Aull}}},
     };
     const std::filesystem::path corpus = MidiCorpusFolder();
     const std::vector<std::pair<const char*, std::vector<std::pair<size_t, uint64_t>>>> shared = {
         {"test-all-gs-sounds.mid",
-         {{88859, 0xA5C4951B0FDF6764ull}, {88874, 0xFA757E9735671CF6ull}, {85075, 0xCEB65E5E1003249Eull}, {85089, 0x606A6F0A55F88C1Full}}},
+         {{88859, 0x0364005EC2D6615Eull}, {88874, 0xFA757E9735671CF6ull}, {85075, 0x438D69AB4321D68Cull}, {85089, 0x606A6F0A55F88C1Full}}},
         {"test-2-tracks-type-1.mid",
          {{319, 0x699D75DC21FCEF82ull}, {332, 0x6D4469EB112DD5DDull}, {310, 0x35E339989ACDA9D2ull}, {323, 0x8A67673E826CC86Dull}}},
         {"test-control-40-damper.mid",
@@ -627,6 +644,326 @@ TEST_F(MidiExportTest, EachWindowsRecordsAreFilledAgainByTheNext)
     for (const auto& record : spare)
         EXPECT_EQ(record->type, CWGEventData::WG_EVENT_NONE);
     EXPECT_EQ(Export(1), first);
+}
+
+// The resets a file opens with, as a device receives them: GM System On, GS Reset and XG
+// System On. Each brings every channel of a device to a piano.
+struct Reset {
+    const char* name;
+    Bytes message;
+};
+
+const std::vector<Reset>& Resets()
+{
+    static const std::vector<Reset> resets = {
+        {"GM System On", {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+        {"GS Reset", {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
+        {"XG System On", {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}},
+    };
+    return resets;
+}
+
+// A system-exclusive message as a file holds it: F0, the length, the bytes after the F0.
+Bytes FileSysEx(const Bytes& message)
+{
+    Bytes bytes = {0xF0};
+    PutVarLength(bytes, static_cast<uint32_t>(message.size() - 1));
+    bytes.insert(bytes.end(), message.begin() + 1, message.end());
+    return bytes;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts)
+{
+    Bytes bytes;
+    for (const Bytes& part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+// A staff's set-up at tick 0: bank 0, program 40 (a violin) unless another is given, volume
+// 90; and its middle C, two quarters long.
+Bytes StaffSetUp(uint8_t program = 40)
+{
+    return {0x00, 0xB0, 0x00, 0x00, 0x00, 0xB0, 0x20, 0x00, 0x00, 0xC0, program, 0x00, 0xB0, 0x07, 90};
+}
+const Bytes kStaffNotes = {0x00, 0x90, 0x3C, 0x64, 0x87, 0x40, 0x80, 0x3C, 0x00};
+const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+const Bytes kFourFour = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08};
+
+// That staff after the reset at tick 0: in a Type 0 file, all in its chunk; in a Type 1 file,
+// the reset in the first chunk and the staff in the second.
+Bytes ResetPiece(const Reset& reset, int format)
+{
+    const Bytes sysEx = Joined({{0x00}, FileSysEx(reset.message)});
+    if (format == 0)
+        return SmfBytes().Header(0, 1, 480).Track(Joined({kFourFour, sysEx, StaffSetUp(), kStaffNotes, kEndOfTrack})).Bytes();
+    return SmfBytes()
+        .Header(1, 2, 480)
+        .Track(Joined({kFourFour, sysEx, kEndOfTrack}))
+        .Track(Joined({StaffSetUp(), kStaffNotes, kEndOfTrack}))
+        .Bytes();
+}
+
+// An event of a file where a player sends it: its chunk, its tick and its bytes, a channel
+// message with its status though the file left it to the running status.
+struct PlayedEvent {
+    size_t chunk = 0;
+    long tick = 0;
+    Bytes bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlayedEvent& e)
+{
+    return out << "chunk " << e.chunk << " " << FileEvent{e.tick, e.bytes};
+}
+
+// The events of a file in the order a player sends them: by their ticks, and at one tick the
+// first chunk's before the second's.
+std::vector<PlayedEvent> PlayedOrder(const Bytes& file)
+{
+    std::vector<PlayedEvent> played;
+    const std::vector<std::vector<FileEvent>> tracks = TrackEvents(file);
+    for (size_t chunk = 0; chunk < tracks.size(); ++chunk) {
+        uint8_t running = 0;
+        for (const FileEvent& e : tracks[chunk]) {
+            Bytes bytes = e.bytes;
+            if (bytes[0] >= 0xF0)
+                running = 0;
+            else if (bytes[0] & 0x80)
+                running = bytes[0];
+            else
+                bytes.insert(bytes.begin(), running);
+            played.push_back({chunk, e.tick, bytes});
+        }
+    }
+    std::stable_sort(played.begin(), played.end(), [](const PlayedEvent& a, const PlayedEvent& b) { return a.tick < b.tick; });
+    return played;
+}
+
+// A reset at the start of a file, read from a file of either type, is written before the
+// staff's bank, program and volume in an export of either type, and the note after them: in a
+// Type 1 export the reset stays in the first chunk. A pre-start message the document holds
+// comes first of all, and the music, the reset with it, a quarter later.
+TEST_F(MidiExportTest, AResetAtTheStartIsWrittenBeforeTheStaffsSetUp)
+{
+    const Bytes masterVolume = {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x60, 0xF7};
+    for (const Reset& reset : Resets()) {
+        for (int source : {0, 1}) {
+            for (bool preStart : {false, true}) {
+                MCOpusDoc doc;
+                ImportInto(doc, ResetPiece(reset, source));
+                if (preStart)
+                    AddPreStartMessage(doc, "Master Volume", masterVolume);
+                for (int format : {0, 1}) {
+                    SCOPED_TRACE(plat::format("%s, a Type %d file written as Type %d%s", reset.name, source, format,
+                                              preStart ? ", with a pre-start message" : ""));
+                    const std::vector<PlayedEvent> played = PlayedOrder(Export(doc, format));
+                    const auto find = [&](const auto& wanted) {
+                        return std::find_if(played.begin(), played.end(), wanted);
+                    };
+                    const auto resetAt = find([&](const PlayedEvent& e) { return e.bytes == FileSysEx(reset.message); });
+                    ASSERT_NE(resetAt, played.end()) << "the reset is written";
+                    const long start = preStart ? 480 : 0;
+                    EXPECT_EQ(resetAt->tick, start);
+                    if (preStart) {
+                        const auto first = find([](const PlayedEvent& e) { return e.bytes[0] == 0xF0; });
+                        EXPECT_EQ(first->bytes, FileSysEx(masterVolume)) << "the pre-start message goes first";
+                        EXPECT_EQ(first->tick, 0);
+                        EXPECT_EQ(first->chunk, 0u);
+                    }
+                    if (format == 1) {
+                        EXPECT_EQ(resetAt->chunk, 0u) << "in the first chunk";
+                    }
+                    const auto programAt = find([](const PlayedEvent& e) { return e.bytes[0] == 0xC0; });
+                    ASSERT_NE(programAt, played.end());
+                    EXPECT_EQ(programAt->bytes, (Bytes{0xC0, 40}));
+                    EXPECT_EQ(programAt->tick, start);
+                    // The staff's set-up: its channel messages at the start, the notes aside.
+                    std::vector<Bytes> setUp;
+                    std::vector<std::string> early;
+                    for (auto it = played.begin(); it != played.end(); ++it) {
+                        const uint8_t kind = it->bytes[0] & 0xF0;
+                        if (it->tick != start || it->bytes[0] >= 0xF0 || kind == 0x90 || kind == 0x80)
+                            continue;
+                        setUp.push_back(it->bytes);
+                        if (it < resetAt)
+                            early.push_back((std::ostringstream() << *it).str());
+                    }
+                    EXPECT_EQ(early, std::vector<std::string>{}) << "the set-up written before the reset";
+                    EXPECT_NE(std::find(setUp.begin(), setUp.end(), Bytes{0xB0, 0x07, 90}), setUp.end()) << "the volume is set up";
+                    const auto noteAt = find([](const PlayedEvent& e) { return (e.bytes[0] & 0xF0) == 0x90; });
+                    ASSERT_NE(noteAt, played.end());
+                    EXPECT_GT(noteAt - played.begin(), programAt - played.begin()) << "the note after the set-up";
+                    EXPECT_EQ(noteAt->tick, start);
+                }
+                plat::MessageLoop::current().pump();
+            }
+        }
+    }
+}
+
+// FluidSynth's own player, rendering a file into memory with the General MIDI font as a GM,
+// GS or XG device plays it: the library takes GM System On for a reset, and this device takes
+// the GS and XG resets too, which the library passes over. A file reports what channel 1 plays
+// once its first half second has sounded, and that half second.
+class FilePlayer {
+public:
+    static constexpr int kRate = 22050;
+    static constexpr int kFrames = kRate * 6 / 10;
+
+    struct Heard {
+        int bank = -1;
+        int program = -1;
+        int volume = -1;
+        std::vector<float> samples;
+    };
+
+    explicit FilePlayer(const std::string& font)
+        : m_settings(new_fluid_settings(), &delete_fluid_settings)
+    {
+        fluid_settings_setstr(m_settings.get(), "player.timing-source", "sample");
+        fluid_settings_setnum(m_settings.get(), "synth.sample-rate", kRate);
+        fluid_settings_setint(m_settings.get(), "synth.reverb.active", 0);
+        fluid_settings_setint(m_settings.get(), "synth.chorus.active", 0);
+        m_synth.reset(new_fluid_synth(m_settings.get()));
+        m_loaded = m_synth && fluid_synth_sfload(m_synth.get(), font.c_str(), 1) != FLUID_FAILED;
+    }
+    bool Loaded() const { return m_loaded; }
+
+    Heard Play(const Bytes& file)
+    {
+        fluid_synth_system_reset(m_synth.get());
+        std::unique_ptr<fluid_player_t, decltype(&delete_fluid_player)> player(new_fluid_player(m_synth.get()), &delete_fluid_player);
+        Heard heard;
+        if (!player || fluid_player_set_playback_callback(player.get(), &FilePlayer::OnEvent, m_synth.get()) != FLUID_OK ||
+            fluid_player_add_mem(player.get(), file.data(), file.size()) != FLUID_OK || fluid_player_play(player.get()) != FLUID_OK)
+            return heard;
+        heard.samples.resize(kFrames);
+        std::vector<float> right(kFrames);
+        fluid_synth_write_float(m_synth.get(), kFrames, heard.samples.data(), 0, 1, right.data(), 0, 1);
+        int font = 0;
+        fluid_synth_get_program(m_synth.get(), 0, &font, &heard.bank, &heard.program);
+        fluid_synth_get_cc(m_synth.get(), 0, 7, &heard.volume);
+        fluid_player_stop(player.get());
+        return heard;
+    }
+
+private:
+    static int OnEvent(void* data, fluid_midi_event_t* event)
+    {
+        auto* synth = static_cast<fluid_synth_t*>(data);
+        const int result = fluid_synth_handle_midi_event(synth, event);
+        if (fluid_midi_event_get_type(event) != 0xF0)
+            return result;
+        // The library hands out a message's bytes (without F0 and F7) only for a text event.
+        void* bytes = nullptr;
+        int size = 0;
+        fluid_midi_event_set_type(event, 0x01);
+        const int got = fluid_midi_event_get_text(event, &bytes, &size);
+        fluid_midi_event_set_type(event, 0xF0);
+        if (got != FLUID_OK || !bytes || size < 0)
+            return result;
+        const Bytes message(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+        for (const Reset& reset : Resets()) {
+            if (std::equal(message.begin(), message.end(), reset.message.begin() + 1, reset.message.end() - 1))
+                fluid_synth_system_reset(synth);
+        }
+        return result;
+    }
+
+    std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> m_settings;
+    std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> m_synth{nullptr, &delete_fluid_synth};
+    bool m_loaded = false;
+};
+
+// The magnitudes of the spectrum of a stretch of the sound after its attack, to 5.5 kHz.
+std::vector<double> Spectrum(const std::vector<float>& samples)
+{
+    constexpr size_t n = 4096;
+    constexpr size_t offset = 2048;
+    std::vector<double> magnitudes;
+    if (samples.size() < offset + n)
+        return magnitudes;
+    std::vector<double> cosines(n);
+    std::vector<double> sines(n);
+    std::vector<double> windowed(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double angle = 2.0 * std::numbers::pi * static_cast<double>(i) / n;
+        cosines[i] = std::cos(angle);
+        sines[i] = std::sin(angle);
+        windowed[i] = (0.5 - 0.5 * cosines[i]) * samples[offset + i];
+    }
+    for (size_t k = 1; k < n / 4; ++k) {
+        double re = 0.0;
+        double im = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            re += windowed[i] * cosines[k * i % n];
+            im -= windowed[i] * sines[k * i % n];
+        }
+        magnitudes.push_back(std::hypot(re, im));
+    }
+    return magnitudes;
+}
+
+// How alike two spectra are, whatever their loudness: 1 for the same shape, less the more
+// they differ.
+double Likeness(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double ab = 0.0;
+    double aa = 0.0;
+    double bb = 0.0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+    }
+    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// What a player hears of the file read and written again: the violin, with its volume, and a
+// sound as like that of a violin file as it is unlike a piano's. A device resets on each of
+// the messages, so that with the reset written after the staff's set-up it plays a piano.
+TEST_F(MidiExportTest, AFileWrittenAfterAResetStillSoundsItsInstrument)
+{
+    const std::string font(plat::media::SynthProvider::kDefaultSoundFont);
+    if (!std::filesystem::is_regular_file(font))
+        GTEST_SKIP() << "the General MIDI sound font is not installed: " << font;
+    FilePlayer player(font);
+    ASSERT_TRUE(player.Loaded());
+    const auto reference = [&](uint8_t program) {
+        const FilePlayer::Heard heard =
+            player.Play(SmfBytes().Header(0, 1, 480).Track(Joined({StaffSetUp(program), kStaffNotes, kEndOfTrack})).Bytes());
+        EXPECT_EQ(heard.program, program);
+        return Spectrum(heard.samples);
+    };
+    const std::vector<double> violin = reference(40);
+    const std::vector<double> piano = reference(0);
+    ASSERT_LT(Likeness(violin, piano), 0.97) << "the font's violin and piano sound apart";
+
+    for (const Reset& reset : Resets()) {
+        SCOPED_TRACE(reset.name);
+        const Bytes sysEx = Joined({{0x00}, FileSysEx(reset.message)});
+        const FilePlayer::Heard late =
+            player.Play(SmfBytes().Header(0, 1, 480).Track(Joined({StaffSetUp(), sysEx, kStaffNotes, kEndOfTrack})).Bytes());
+        EXPECT_EQ(late.program, 0) << "the device resets on the message";
+        for (int source : {0, 1}) {
+            const Bytes original = ResetPiece(reset, source);
+            EXPECT_EQ(player.Play(original).program, 40) << "the file read plays a violin";
+            MCOpusDoc doc;
+            ImportInto(doc, original);
+            for (int format : {0, 1}) {
+                SCOPED_TRACE(plat::format("a Type %d file written as Type %d", source, format));
+                const FilePlayer::Heard heard = player.Play(Export(doc, format));
+                EXPECT_EQ(heard.bank, 0);
+                EXPECT_EQ(heard.program, 40);
+                EXPECT_EQ(heard.volume, 90);
+                const std::vector<double> spectrum = Spectrum(heard.samples);
+                EXPECT_GT(Likeness(spectrum, violin), 0.99);
+                EXPECT_GT(Likeness(spectrum, violin), Likeness(spectrum, piano));
+            }
+            plat::MessageLoop::current().pump();
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "notabase/model/ECBase.h"
 #include "notabase/model/ECFlowControl.h"
 #include "notabase/model/ECTempoEnv.h"
+#include "notabase/model/EventTypes.h"
 #include "notabase/score/ECConductor.h"
 #include "notabase/score/ECConductorStaff.h"
 #include "notabase/score/ECMeasure.h"
@@ -89,6 +90,22 @@ std::vector<DCsqBase*> spreadListData(const CSequence& sequence, int count)
         }
     }
     return starts;
+}
+
+// Where the staves' controller changes go in a window's list: at its head, but in a window
+// from the start of the piece after the system messages at the start. A reset there (GM, GS or
+// XG System On) brings every channel to a piano: the staves' set-up must follow it.
+CSeqEventList::iterator startMessagesEnd(CSeqEventList& list, const MCTime& begin)
+{
+    auto place = list.begin();
+    if (!(begin == MCTime(0.0f)))
+        return place;
+    for (auto it = list.begin(); it != list.end() && !((*it)->GetTimeStamp().GetSeconds() > 0.0f); ++it) {
+        const ECBase* owner = (*it)->GetBaseEvent();
+        if (owner && owner->GetEventId() == EventId::SystemMessage)
+            place = std::next(it);
+    }
+    return place;
 }
 
 ECTempoEnv* tempoMap(CSequence* sequence)
@@ -443,9 +460,14 @@ DCsqBase* CSeqPlay::GetCurrentWindowEvents(CSeqEventList& list)
         end = *flow->GetOwner()->GetTime();
     m_sequence->SetPlayPosition(position);
     // The controller changes go ahead of the notes: at one moment a program or controller
-    // change must reach the output before the note that it is for.
+    // change must reach the output before the note that it is for. The staves' changes at the
+    // start follow the system messages there; the conductor's tempo stays at the head.
     CSeqEventList changes;
-    ForEachTrack(0, [&](DCsqTrack& track) { track.GetEnvelopeData(begin, end, changes); });
+    CSeqEventList staffChanges;
+    ForEachTrack(0, [&](DCsqTrack& track) {
+        track.GetEnvelopeData(begin, end, track.GetTrackType() == 1 ? staffChanges : changes);
+    });
+    list.splice(startMessagesEnd(list, begin), staffChanges);
     list.splice(list.begin(), changes);
     GetTimingEvents(end, list);
     return flow;
