@@ -1,5 +1,5 @@
 // Opening a large piece in the whole program, saved in the program's own format against the
-// same notes in a Standard MIDI File of type 1: range(0) quarter notes over 16 staves, each
+// same notes in a Standard MIDI File of type 1: range(0) quarter notes over 64 staves, each
 // with its note-on and note-off. The figures: the longest the program's event loop went
 // without a turn from the opening on until the program settled (longest_gap_ms, seen by a
 // timer of 5 ms firing in the program's own loop), which is as long as a key or a click waits;
@@ -37,7 +37,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStaves = 16;
+// Enough staves that a million notes lie within the quarters a MIDI file may span.
+constexpr int kStaves = 64;
 // The program has settled once it has used under kQuietSeconds of processor time in kQuietMs.
 constexpr int kQuietMs = 500;
 constexpr double kQuietSeconds = 0.025;
@@ -113,7 +114,13 @@ int runProgram(int notes, Format format, const fs::path& folder, char* name)
         qint64 longestGap = 0;
         QTimer turns;
         turns.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&turns, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTurn.restart()); });
+        double longestGapEnd = 0;
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            if (const qint64 gap = sinceTurn.restart(); gap > longestGap) {
+                longestGap = gap;
+                longestGapEnd = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+            }
+        });
         const double cpuBefore = processCpuSeconds();
         wall.restart();
         sinceTurn.start();
@@ -131,8 +138,8 @@ int runProgram(int notes, Format format, const fs::path& folder, char* name)
             std::fprintf(stderr, "opened=%d settled=0\n", done ? 1 : 0);
             return 1;
         }
-        std::printf("cpu=%.6f open_seconds=%.6f wall_seconds=%.6f longest_gap_ms=%lld\n",
-                    processCpuSeconds() - cpuBefore, opened, *settled, static_cast<long long>(longestGap));
+        std::printf("cpu=%.6f open_seconds=%.6f wall_seconds=%.6f longest_gap_ms=%lld longest_gap_end_seconds=%.6f\n",
+                    processCpuSeconds() - cpuBefore, opened, *settled, static_cast<long long>(longestGap), longestGapEnd);
         return 0;
     });
 }

@@ -13,6 +13,7 @@
 #include "notabase/commands/CCAddTrack.h"
 #include "notabase/model/ECNote.h"
 #include "notabase/performance/ECPerformance.h"
+#include "notabase/prefs/Preferences.h"
 #include "notabase/score/ECConductor.h"
 #include "notabase/score/ECConductorStaff.h"
 #include "notabase/score/ECMeasure.h"
@@ -38,7 +39,14 @@ namespace {
 
 class NativeOpenProgramTest : public DesktopProgramTest {
 protected:
-    void SetUp() override { InstallAndStartDesktop("/tmp/quavix-native-open-XXXXXX"); }
+    void SetUp() override
+    {
+        InstallAndStartDesktop("/tmp/quavix-native-open-XXXXXX");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // File > Open starts in the user's files.
+        SaveStringPreference("Settings\\Open", "Directory", (m_dir / "files").string().c_str());
+    }
     void TearDown() override
     {
         DesktopProgramTest::TearDown();
