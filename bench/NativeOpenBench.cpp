@@ -3,9 +3,11 @@
 // with its note-on and note-off. The figures: the longest the program's event loop went
 // without a turn from the opening on until the program settled (longest_gap_ms, seen by a
 // timer of 5 ms firing in the program's own loop), which is as long as a key or a click waits;
-// the time on the clock until the open returned (open_seconds) and until the program settled
-// (wall_seconds); and the processor time meanwhile. A document of the program's own format
-// should keep the window answering as well as a MIDI file does.
+// when that wait ended (longest_gap_end_seconds: at open_seconds, it is the work that follows
+// the read, which a MIDI file's open does as well); the time on the clock until the open
+// returned (open_seconds) and until the program settled (wall_seconds); and the processor time
+// meanwhile. A document of the program's own format should keep the window answering as well
+// as a MIDI file does.
 //
 // Each case runs in a child process of its own (the benchmark calls itself), started as the
 // program starts, in a virtual display, with a fresh profile as a first start leaves it and
@@ -155,7 +157,7 @@ void BM_OpenLargePiece(benchmark::State& state)
     const int notes = static_cast<int>(state.range(0));
     const int format = static_cast<int>(state.range(1));
     state.SetLabel(format == native ? "native document" : "MIDI file");
-    double cpu = 0, openSeconds = 0, wallSeconds = 0, longestGap = 0;
+    double cpu = 0, openSeconds = 0, wallSeconds = 0, longestGap = 0, longestGapEnd = 0;
     for (auto _ : state) {
         const auto figures = benchprogram::childRun(
             "--native-open-run=" + std::to_string(notes) + ":" + std::to_string(format), "/tmp/quavix-nativeopen-XXXXXX");
@@ -166,13 +168,17 @@ void BM_OpenLargePiece(benchmark::State& state)
         cpu += figures.at("cpu");
         openSeconds += figures.at("open_seconds");
         wallSeconds += figures.at("wall_seconds");
-        longestGap = std::max(longestGap, figures.at("longest_gap_ms"));
+        if (figures.at("longest_gap_ms") > longestGap) {
+            longestGap = figures.at("longest_gap_ms");
+            longestGapEnd = figures.at("longest_gap_end_seconds");
+        }
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["cpu_seconds"] = cpu / runs;
     state.counters["open_seconds"] = openSeconds / runs;
     state.counters["wall_seconds"] = wallSeconds / runs;
     state.counters["longest_gap_ms"] = longestGap;
+    state.counters["longest_gap_end_seconds"] = longestGapEnd;
 }
 BENCHMARK(BM_OpenLargePiece)
     ->ArgNames({"notes", "midi"})
