@@ -441,8 +441,9 @@ MCOpusDoc* CMainApp::OpenFile(const std::string& path)
 {
     const bool isTemplate = plat::paths::matches(plat::paths::name(path), "*.KVT");
     MCOpusDoc* doc = nullptr;
+    plat::trace("CMainApp::OpenFile -- opening %s", path.c_str());
     try {
-        // A file of many tracks takes seconds to read: the window keeps answering meanwhile.
+        // A large file takes seconds to read: the window keeps answering meanwhile.
         const COpenPause pause;
         doc = m_docManager->OpenDocumentFile(path.c_str());
     } catch (const std::exception& e) {

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-// While it lives, a MIDI file read on this thread lets the program's event loop turn at most
-// every kTurnMs of reading, so the windows repaint, the status bar shows the read's progress
+// While it lives, a file read on this thread (a MIDI file, or a document of the program's own
+// format) lets the program's event loop turn at most every kTurnMs of reading, so the windows repaint, the status bar shows the read's progress
 // and the timers run. Keys, clicks and the other programs' messages wait until the read is
 // over, so no command reaches a piece half read; closing a main window meanwhile stops the
 // read (the document is not opened) and closes that window once the read has unwound. Any

@@ -1,11 +1,13 @@
 #include "app/tests/AppTestSupport.h"
 
 #include "app/program/COpenPause.h"
+#include "interface/document/MCReadPause.h"
 #include "interface/midifile/MCMidiFormats.h"
 #include "interface/midifile/MCMidiMemFile.h"
 #include "interface/midifile/MCMidiRead.h"
 #include "interface/midifile/MCMidiWrite.h"
 #include "interface/midifile/MCOpusMidiDocument.h"
+#include "notabase/performance/ECPerformance.h"
 #include "notabase/prefs/Preferences.h"
 
 #include <QAbstractButton>
@@ -103,7 +105,18 @@ protected:
         return doc;
     }
 
+    // A document of the program's own format of kStaves staves, a note on each at each of
+    // kQuarters quarters: some 800 of the read's pauses.
+    std::string NativeFile(const std::string& name)
+    {
+        const std::string path = File(name);
+        WriteNativePiece(path, kStaves, kQuarters);
+        return path;
+    }
+
     static constexpr int kTracks = 600;
+    static constexpr int kStaves = 16;
+    static constexpr int kQuarters = 4000;
 };
 
 // The event loop turns while a file of many tracks is read, and what is read that way is the
@@ -181,6 +194,98 @@ TEST_F(OpenPauseTest, AnAutoSaveDuringTheReadKeepsNothingOfThePieceHalfRead)
     ASSERT_NE(doc, nullptr);
     ASSERT_GT(saves, 0) << "the event loop turned during the read";
     const std::string backup = File("~many parts.mid");
+    ASSERT_TRUE(std::filesystem::exists(backup)) << "the open keeps a backup of the file beside it";
+    EXPECT_TRUE(documenttest::readFile(backup) == bytes) << "the backup holds the file, not a piece half read";
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// The event loop turns while a document of the program's own format is read, and what is read
+// that way is the piece read in one go. While the loop turns, the piece half read is out of
+// reach: the document active before the open is active still, and no document but that one is
+// a change an auto-save would keep.
+TEST_F(OpenPauseTest, TheLoopTurnsDuringANativeReadAndThePieceHalfReadIsOutOfReach)
+{
+    const std::string path = NativeFile("many notes.kvd");
+    MCOpusDoc* before = NewDocument();
+    ASSERT_NE(before, nullptr);
+    before->SetModifiedFlag(1);
+    ASSERT_EQ(MCOpusDoc::GetActiveDoc(), before);
+
+    int turns = 0;
+    std::vector<std::string> faults;
+    MCOpusDoc* doc = Open(path, [&] {
+        ++turns;
+        if (MCOpusDoc::GetActiveDoc() != before || ECPerformance::GetActivePerformance() != before->GetBaseEvent())
+            faults.push_back("the piece half read was the active one");
+        for (MCOpusDoc* open : m_template->GetDocuments()) {
+            if (open != before && open->IsModified())
+                faults.push_back("the piece half read was a change to keep");
+        }
+    });
+    ASSERT_NE(doc, nullptr) << (m_prompts.Texts().empty() ? "" : m_prompts.Texts()[0]);
+    EXPECT_GT(turns, 0) << "the event loop turned during the read";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " times, first: " << faults.front();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(before->IsModified());
+
+    MCOpusDoc whole;
+    const MCReadPause::Pause none = MCReadPause::Set({});
+    ASSERT_EQ(whole.OnOpenDocumentCopy(path), 1);
+    MCReadPause::Set(none);
+    const std::vector<uint8_t> expected = Written(whole);
+    const std::vector<uint8_t> read = Written(*doc);
+    EXPECT_GT(read.size(), static_cast<size_t>(kStaves) * kQuarters * 6);
+    EXPECT_TRUE(read == expected) << "the piece read with turns differs from the piece read in one go";
+    whole.OnCloseDocument();
+}
+
+// Closing the main window while a document of the program's own format is read stops the read
+// as it stops a MIDI file's: no document, nothing said, the file and its folder as they were,
+// and the window closes once the read has unwound. The program opens the file afterwards.
+TEST_F(OpenPauseTest, ClosingTheWindowDuringANativeReadStopsItAndThenCloses)
+{
+    const std::string path = NativeFile("many notes.kvd");
+    const std::vector<uint8_t> bytes = documenttest::readFile(path);
+    const std::vector<std::string> before = Entries();
+
+    bool closed = false;
+    MCOpusDoc* doc = Open(path, [&] {
+        if (!closed) {
+            closed = true;
+            m_frame->close();
+        }
+    });
+    ASSERT_TRUE(closed) << "the event loop turned during the read";
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_TRUE(m_template->GetDocuments().empty());
+    EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
+    EXPECT_TRUE(m_frame->isVisible()) << "the close waits for the read to unwind";
+    EXPECT_EQ(Entries(), before);
+    EXPECT_TRUE(documenttest::readFile(path) == bytes);
+
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_frame->isVisible(); }, 5000))
+        << "the window closed once the read had unwound";
+
+    MCOpusDoc* again = Open(path, [] {});
+    ASSERT_NE(again, nullptr);
+    EXPECT_GT(Written(*again).size(), static_cast<size_t>(kStaves) * kQuarters * 6);
+}
+
+// An auto-save that comes while a document of the program's own format is read keeps nothing
+// of the piece half read: the backup beside the file still holds the file.
+TEST_F(OpenPauseTest, AnAutoSaveDuringANativeReadKeepsNothingOfThePieceHalfRead)
+{
+    const std::string path = NativeFile("many notes.kvd");
+    const std::vector<uint8_t> bytes = documenttest::readFile(path);
+    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
+    int saves = 0;
+    MCOpusDoc* doc = Open(path, [&] {
+        if (saves++ == 0)
+            m_frame->OnAutoSave();
+    });
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(saves, 0) << "the event loop turned during the read";
+    const std::string backup = File("~many notes.kvd");
     ASSERT_TRUE(std::filesystem::exists(backup)) << "the open keeps a backup of the file beside it";
     EXPECT_TRUE(documenttest::readFile(backup) == bytes) << "the backup holds the file, not a piece half read";
     EXPECT_FALSE(doc->IsModified());

@@ -3,6 +3,7 @@
 #include "interface/document/DocumentStrings.h"
 #include "interface/document/MCCopyDescription.h"
 #include "interface/document/MCOpusTemplate.h"
+#include "interface/document/MCReadPause.h"
 #include "interface/document/MCRecovery.h"
 #include "interface/document/MCUserAbort.h"
 #include "notabase/actions/ACPostSerialize.h"
@@ -563,8 +564,10 @@ void MCOpusDoc::Read(plat::Archive& archive)
     m_performance->SetVersion(m_header.GetVersion());
     // Elements read in the form of the document's version, which they ask of the active
     // performance: this one, even when this document was active already.
-    SetActiveDoc(this);
+    MCOpusDoc* const outside = SetActiveDoc(this);
     ECPerformance::SetActivePerformance(m_performance);
+    // A large piece takes seconds to read: the read pauses now and then meanwhile.
+    const MCReadPause pause(archive, *this, outside);
     archive.mapObject(m_performance);
     archive.loadInto(*m_performance);
     ACPostSerialize post(archive);

@@ -2,6 +2,7 @@
 
 #include "interface/document/DocumentStrings.h"
 #include "interface/document/MCOpusDoc.h"
+#include "interface/document/MCReadPause.h"
 #include "interface/document/MCUserAbort.h"
 #include "interface/midifile/MCMidiMemFile.h"
 #include "interface/midifile/MCMidiRead.h"
@@ -50,15 +51,14 @@ void MCMidiFormats::Install()
     MCOpusDoc::SetMidiFormats(formats);
 }
 
-MCMidiRead::Pause& MCMidiFormats::pause()
+const MCMidiRead::Pause& MCMidiFormats::pause()
 {
-    thread_local MCMidiRead::Pause current;
-    return current;
+    return MCReadPause::Current();
 }
 
 MCMidiRead::Pause MCMidiFormats::SetPause(MCMidiRead::Pause pause)
 {
-    return std::exchange(MCMidiFormats::pause(), std::move(pause));
+    return MCReadPause::Set(std::move(pause));
 }
 
 void MCMidiFormats::Warn(const std::string& text)

@@ -23,8 +23,9 @@ public:
     // Installs the readers and the writer into the document class; the program calls it once
     // at start.
     static void Install();
-    // The pause the readers call while they read on this thread (see MCMidiRead::SetPause);
-    // none by default. Answers the pause it replaces.
+    // The pause the readers call while they read on this thread (see MCMidiRead::SetPause),
+    // the one the document's own read calls too (MCReadPause); none by default. Answers the
+    // pause it replaces.
     static MCMidiRead::Pause SetPause(MCMidiRead::Pause pause);
 
     // Both readers throw MCUserAbort, silent, when their pause stopped them.
@@ -36,7 +37,7 @@ public:
     static void WriteMidi(plat::ByteStream& out, MCOpusDoc& doc, int type, int ppq);
 
 private:
-    static MCMidiRead::Pause& pause();
+    static const MCMidiRead::Pause& pause();
     // Tells the user what a file read only in part left out.
     static void Warn(const std::string& text);
 };

@@ -419,8 +419,19 @@ void Archive::loadInto(Object& object)
     }
 }
 
+void Archive::setPause(std::function<void()> pause, size_t every)
+{
+    m_pause = std::move(pause);
+    m_pauseEvery = std::max<size_t>(every, 1);
+    m_nextPause = m_loadedObjects.size() + m_pauseEvery;
+}
+
 Object* Archive::readObjectTagged(const RuntimeClass* expected, Holder holder)
 {
+    if (m_pause && m_loadedObjects.size() >= m_nextPause) {
+        m_nextPause = m_loadedObjects.size() + m_pauseEvery;
+        m_pause();
+    }
     const bool owning = holder != Holder::reference;
     const uint8_t tag = readU8();
     const LoadedClass* loaded = nullptr;

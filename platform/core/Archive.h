@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -149,6 +150,12 @@ public:
     // nothing is stored that could not be loaded) when storing.
     void setMaxDepth(uint32_t depth) { m_maxDepth = depth; }
 
+    // While loading, calls pause once every `every` objects made, between two objects (before
+    // the next one's tag is read), so that a long load lets other work run meanwhile. What it
+    // throws fails the load as a damaged stream does, leaving nothing behind. An empty pause
+    // is none.
+    void setPause(std::function<void()> pause, size_t every);
+
     void flush() { m_stream.flush(); }
 
     // Stream-style shorthands for Serialize functions.
@@ -255,6 +262,9 @@ private:
     uint32_t m_loadingSchema = 0;
     uint32_t m_depth = 0;
     uint32_t m_maxDepth = 2048;
+    std::function<void()> m_pause;
+    size_t m_pauseEvery = 0;
+    size_t m_nextPause = 0;
 
     // Storing: what has been written, in the order written (an object's index is its place
     // here), found by address through an open-addressed table of indices (a piece stores

@@ -966,6 +966,62 @@ TEST_F(ArchiveTest, AnObjectGoesToOneSoleOwnerOnly)
     first.child = second.child = nullptr;
 }
 
+// A load's pause comes once every so many objects made, and only between two objects (at the
+// start of an object's record in the stream, never inside one); the graph loaded with pauses
+// is the one loaded without. A pause that throws fails the load like damaged bytes: nothing it
+// made is left.
+TEST_F(ArchiveTest, APauseComesBetweenObjectsEverySoManyAndWhatItThrowsFailsTheLoad)
+{
+    constexpr size_t kItems = 1000;
+    constexpr size_t kEvery = 64;
+    std::vector<ArcNode> items(kItems);
+    ArcNode list;
+    numberAndList(items, list);
+    const std::vector<uint8_t> bytes = store(&list);
+
+    plat::MemoryStream stream{std::span<const uint8_t>(bytes)};
+    Archive ar(stream, Archive::Mode::load);
+    std::vector<size_t> counts;
+    std::vector<size_t> positions;
+    ar.setPause([&] {
+        counts.push_back(ar.objectCount());
+        positions.push_back(stream.position());
+    }, kEvery);
+    auto* loaded = dynamic_cast<ArcNode*>(ar.readObject());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->links.size(), kItems);
+    for (size_t i = 0; i < kItems; ++i)
+        ASSERT_EQ(static_cast<ArcNode*>(loaded->links[i])->value, static_cast<int32_t>(i));
+    destroyGraph(loaded);
+    ASSERT_EQ(counts.size(), kItems / kEvery);
+    // The items' records are alike and end the stream: those still to come fill what is left.
+    ASSERT_FALSE(positions.empty());
+    const size_t itemBytes = (bytes.size() - positions.front()) / (kItems + 1 - counts.front());
+    EXPECT_EQ((bytes.size() - positions.front()) % (kItems + 1 - counts.front()), 0u);
+    for (size_t n = 0; n < counts.size(); ++n) {
+        EXPECT_EQ(counts[n], (n + 1) * kEvery) << n;
+        // The list itself came first: the items before the pause are whole.
+        EXPECT_EQ(positions[n], bytes.size() - (kItems + 1 - counts[n]) * itemBytes) << n;
+    }
+
+    struct Stopped {};
+    const int live = g_live;
+    for (const size_t stopAt : {size_t(1), size_t(5), kItems / kEvery}) {
+        SCOPED_TRACE(stopAt);
+        plat::MemoryStream again{std::span<const uint8_t>(bytes)};
+        Archive stopping(again, Archive::Mode::load);
+        size_t pauses = 0;
+        stopping.setPause([&] {
+            if (++pauses == stopAt)
+                throw Stopped{};
+        }, kEvery);
+        EXPECT_THROW(stopping.readObject(), Stopped);
+        EXPECT_EQ(pauses, stopAt);
+        EXPECT_EQ(stopping.objectCount(), 0u);
+        EXPECT_EQ(g_live, live) << "the objects made before the pause are freed";
+    }
+}
+
 TEST_F(ArchiveTest, WritingWhileLoadingIsAnError)
 {
     plat::MemoryStream stream;
