@@ -31,6 +31,9 @@ constexpr int64_t kActivityStepNs = 100'000'000;
 // place: the player's thread may wake this late (a busy machine) and nothing sounds late. A
 // rate change reaches what follows what was already sent.
 constexpr double kLeadMs = 50;
+// How long after the stream's last message a play still follows on its timeline; past that
+// everything sent was heard long ago, and the stream starts afresh.
+constexpr double kRejoinMs = 60'000;
 // A time kept to the microsecond: rounding must not hold an event back a turn.
 constexpr double kSlackMs = 0.001;
 
@@ -157,7 +160,8 @@ bool sendUntil(Player& p, double untilMs)
     // Files the block's system-exclusive messages come from, held until it is queued.
     std::vector<std::shared_ptr<const MidiFile>> sources{p.file};
     std::vector<MidiStreamEvent> block;
-    const uint32_t blockEnd = std::max(p.queuedMs, uint32_t(std::max<int64_t>(0, std::llround(untilMs))));
+    const auto onStream = [&p](double ms) { return std::max(p.queuedMs, uint32_t(std::max<int64_t>(0, std::llround(ms)))); };
+    uint32_t lastMs = p.queuedMs;
     bool playedOn = false;
     for (;;) {
         const std::vector<MidiFile::Event>& events = p.file->events();
@@ -166,7 +170,8 @@ bool sendUntil(Player& p, double untilMs)
             const double at = streamMsOf(p, event.ms);
             if (at > untilMs + kSlackMs)
                 break;
-            const auto ms = std::clamp(uint32_t(std::max<int64_t>(0, std::llround(at))), p.queuedMs, blockEnd);
+            const uint32_t ms = onStream(at);
+            lastMs = std::max(lastMs, ms);
             if (event.packed != 0)
                 note(p, event.packed, p.originNs + int64_t(ms) * 1'000'000);
             block.push_back({ms - p.queuedMs, event.packed,
@@ -186,6 +191,12 @@ bool sendUntil(Player& p, double untilMs)
         playedOn = true;
     }
     p.sentMs = untilMs;
+    // The stream runs on to the file's end, and further only into a file that plays on: a
+    // play that starts after this one ends begins where the clock stands then.
+    double coverMs = untilMs;
+    if (p.next >= p.file->events().size() && !p.cued)
+        coverMs = std::min(untilMs, streamMsOf(p, p.file->lengthMs()));
+    const uint32_t blockEnd = std::max(onStream(coverMs), lastMs);
     // The first block is queued even when empty: it places the stream's time 0.
     if (blockEnd > p.queuedMs || !block.empty() || p.queuedMs == 0) {
         mid_StreamQueue(block, blockEnd - p.queuedMs);
@@ -337,8 +348,6 @@ int mid_Play(plat::ui::Window* deck, const char* path, uint32_t startMs, int, in
     p.notifyCommand = notifyCommand;
     ++p.serial;
     ++p.timerSerial;
-    // A play that ended may have left the stream running.
-    mid_StreamStop();
     const int64_t now = clock().nowNs();
     // What sets the channels up before the start is sent now; notes are not.
     const std::vector<MidiFile::Event>& events = p.file->events();
@@ -348,17 +357,28 @@ int mid_Play(plat::ui::Window* deck, const char* path, uint32_t startMs, int, in
         if (events[p.next].packed == 0 || kind == 0xB0 || kind == 0xC0 || kind == 0xE0)
             send(p, events[p.next], now);
     }
-    // The stream counts from the start of the clock's millisecond; what is due at once goes
-    // before it starts, so it lies at its time 0.
-    const plat::media::MediaTime origin = plat::media::MediaTime::fromNs(now);
-    p.originNs = clock().nsAt(origin);
-    p.segment = {0, double(startMs), kNormalRate};
-    p.previous = p.segment;
-    p.sentMs = 0;
-    p.queuedMs = 0;
     p.playing = true;
-    sendUntil(p, streamMsAt(p, now));
-    mid_StreamStart(origin);
+    if (mid_StreamStarted() && streamMsAt(p, now) < p.queuedMs + kRejoinMs) {
+        // A play that ended left the stream running, with what it sent last perhaps not heard
+        // yet: this one follows on the same timeline, from where the clock stands.
+        const double from = std::max(double(p.queuedMs), std::ceil(streamMsAt(p, now)));
+        p.segment = {from, double(startMs), kNormalRate};
+        p.previous = p.segment;
+        p.sentMs = from;
+        sendUntil(p, from);
+    } else {
+        // The stream counts from the start of the clock's millisecond; what is due at once
+        // goes before it starts, so it lies at its time 0.
+        mid_StreamStop();
+        const plat::media::MediaTime origin = plat::media::MediaTime::fromNs(now);
+        p.originNs = clock().nsAt(origin);
+        p.segment = {0, double(startMs), kNormalRate};
+        p.previous = p.segment;
+        p.sentMs = 0;
+        p.queuedMs = 0;
+        sendUntil(p, streamMsAt(p, now));
+        mid_StreamStart(origin);
+    }
     schedule(p);
     return 1;
 }

@@ -66,6 +66,8 @@ struct Ports {
     std::array<uint8_t, 16> pan{};
     // Whether the output may hold a volume or pan other than the senders' own.
     bool adjusted = false;
+    // Whether the output's stream was started and not stopped since.
+    bool streamStarted = false;
 };
 
 Ports& ports()
@@ -269,6 +271,7 @@ int mid_OpenOut(int id)
     }
     std::lock_guard lock(p.outLock);
     p.out = std::move(port);
+    p.streamStarted = false;
     // A device that opens is at its defaults.
     forgetChannels(p);
     p.adjusted = false;
@@ -293,6 +296,7 @@ void mid_CloseOut()
     {
         std::lock_guard lock(p.outLock);
         port = std::move(p.out);
+        p.streamStarted = false;
     }
     if (port) {
         port->stop();
@@ -333,15 +337,25 @@ int mid_StreamQueue(std::span<const MidiStreamEvent> events, uint32_t durationMs
 
 int mid_StreamStart(plat::media::MediaTime at)
 {
-    std::lock_guard lock(ports().outLock);
-    return ports().out && ports().out->restartAt(at) == 0 ? 1 : 0;
+    Ports& p = ports();
+    std::lock_guard lock(p.outLock);
+    p.streamStarted = p.out && p.out->restartAt(at) == 0;
+    return p.streamStarted ? 1 : 0;
 }
 
 void mid_StreamStop()
 {
+    Ports& p = ports();
+    std::lock_guard lock(p.outLock);
+    p.streamStarted = false;
+    if (p.out)
+        p.out->stop();
+}
+
+bool mid_StreamStarted()
+{
     std::lock_guard lock(ports().outLock);
-    if (ports().out)
-        ports().out->stop();
+    return ports().streamStarted;
 }
 
 int mid_SendShort(uint32_t packed)

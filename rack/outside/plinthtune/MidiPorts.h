@@ -48,6 +48,8 @@ PLINTHTUNE_API int mid_StreamQueue(std::span<const MidiStreamEvent> events, uint
 PLINTHTUNE_API int mid_StreamStart(plat::media::MediaTime at);
 // Drops what the stream has not played yet and sets it back to time 0, waiting for a start.
 PLINTHTUNE_API void mid_StreamStop();
+// Whether the stream was started and not stopped since, on the output open now.
+PLINTHTUNE_API bool mid_StreamStarted();
 
 // Whether the input or the output is open.
 PLINTHTUNE_API bool mid_IsInOpen();
