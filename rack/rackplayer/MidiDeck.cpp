@@ -100,6 +100,28 @@ void becomeIdle(Window* deck)
     midi_ShowLoaded(deck);
 }
 
+// The index of the file that plays after the current one ends: the next, or with the loop on
+// the first after the last; -1 when the deck stops there.
+int followingIndex()
+{
+    const RackState& state = rackState();
+    if (state.currentMidi + 1 < state.midiCount)
+        return state.currentMidi + 1;
+    return state.midiLoop && anyFileHasLength() ? 0 : -1;
+}
+
+// plinthtune is told which file plays on at the end of the current one, so that it begins
+// right at that end; the list or the loop may have changed since it was last told.
+void cueFollowing()
+{
+    const RackState& state = rackState();
+    if (state.midiState != kDeckPlaying || g_state.paused || g_state.scanning)
+        return;
+    const int following = followingIndex();
+    const MidiRecord* midi = following >= 0 ? obj_GetMidi(0, following) : nullptr;
+    mid_PlayNext(midi ? midi->path.c_str() : nullptr);
+}
+
 // plinthtune plays the current file from the stored position; the tempo shows normal again.
 bool playCurrent(Window* deck)
 {
@@ -108,8 +130,22 @@ bool playCurrent(Window* deck)
                            kDeckCmdEnded))
         return false;
     g_state.tempoPosition = kTempoNormal;
+    cueFollowing();
     midi_Repaint(deck);
     return true;
+}
+
+// The current file ended into the one that follows it, which plinthtune plays on.
+void playedOn(Window* deck)
+{
+    RackState& state = rackState();
+    if (state.midiState != kDeckPlaying)
+        return;
+    state.currentMidi = std::max(followingIndex(), 0);
+    g_state.positionTenths = 0;
+    g_state.tempoPosition = kTempoNormal;
+    cueFollowing();
+    midi_Repaint(deck);
 }
 
 // A file that does not start (its file gone or damaged since it was loaded) stops the deck,
@@ -141,6 +177,7 @@ void play(Window* deck)
         return;
     }
     state.midiState = kDeckPlaying;
+    cueFollowing();
     showBusy(deck);
     DeckControls::startTimer(deck, kMidiDeckTimer, kMidiDeckTimerMs, g_state.timerRunning);
     plat::ui::Cursor::setShape(plat::ui::CursorShape::arrow);
@@ -336,7 +373,12 @@ void onCommand(Window* deck, uint32_t command, intptr_t code)
     switch (command) {
     case kDeckCmdPlaylist: kFiles.editList(deck); break;
     case kDeckCmdClose: close(deck); break;
-    case kDeckCmdEnded: midi_Stop(deck, code != 0); break;
+    case kDeckCmdEnded:
+        if (code == kMidPlayedOn)
+            playedOn(deck);
+        else
+            midi_Stop(deck, code != 0);
+        break;
     default: break;
     }
 }
@@ -373,6 +415,7 @@ intptr_t Win_MidiDeck(Window* window, plat::ui::MessageId message, uintptr_t wPa
         if (wParam == kMidiDeckTimer && !g_state.scanning && !g_state.paused) {
             plat::ui::DrawContext dc = window->drawContext();
             paintTimeAndMeter(window, dc);
+            cueFollowing();
         }
         return 0;
     case plat::ui::kLeftButtonDownMessage:
@@ -414,13 +457,9 @@ void midi_Stop(Window* deck, bool forGood)
     g_state.positionTenths = 0;
     mid_Stop();
     if (!forGood) {
-        ++state.currentMidi;
-        bool playOn = true;
-        if (state.currentMidi >= state.midiCount) {
-            state.currentMidi = 0;
-            playOn = state.midiLoop && anyFileHasLength();
-        }
-        if (playOn) {
+        const int following = followingIndex();
+        state.currentMidi = std::max(following, 0);
+        if (following >= 0) {
             if (playCurrent(deck))
                 return;
             becomeIdle(deck);

@@ -9,8 +9,8 @@ class Window;
 }
 
 // plinthtune's player of MIDI files: one file at a time, read whole (MidiFile), its messages
-// sent to the open MIDI output (mid_OpenOut) at their times on the media clock, at a rate
-// that may change while it plays. The timing runs on a timer lane of the media backend; the
+// placed on the open MIDI output's stream (mid_OpenOut) at their times on the media clock, at a
+// rate that may change while it plays. The timing runs on a timer lane of the media backend; the
 // calls come from the interface thread, and the end of a file is told there too.
 namespace rack {
 
@@ -31,6 +31,15 @@ struct PLINTHTUNE_API MidiBitty {
 // plays then).
 PLINTHTUNE_API int mid_Play(plat::ui::Window* deck, const char* path, uint32_t startMs, int, int,
                             uint32_t notifyCommand);
+// What lParam says when the deck is told that the file ended into the one cued by
+// mid_PlayNext, which plays on.
+inline constexpr intptr_t kMidPlayedOn = 2;
+// The file at path plays on when the one playing ends, from its start at the normal rate,
+// joined to that end on the same timeline (so the passes of a loop keep the file's time);
+// the deck is then sent kCommandMessage with wParam notifyCommand and lParam kMidPlayedOn
+// in place of the end. A later call replaces the file, a null path takes it back. Non-zero
+// when the file is cued; 0 when nothing plays or it cannot be played.
+PLINTHTUNE_API int mid_PlayNext(const char* path);
 // Stops playing without notice and silences every note that was sounding.
 PLINTHTUNE_API void mid_Stop();
 // The speed in thousandths of the normal one, 500 to 2000 (clamped), from now on.

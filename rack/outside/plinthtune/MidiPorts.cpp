@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <mutex>
 
@@ -15,10 +16,32 @@ namespace rack {
 
 namespace {
 
+// The words of the stream's blocks, kept until the port is done with them.
+class StreamBlocks {
+public:
+    // A place for a block's words; the port names it by the address.
+    std::vector<uint32_t>& add()
+    {
+        std::lock_guard lock(m_lock);
+        return m_blocks.emplace_back();
+    }
+    void release(uintptr_t user)
+    {
+        std::lock_guard lock(m_lock);
+        m_blocks.remove_if([user](const std::vector<uint32_t>& words) { return uintptr_t(&words) == user; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::list<std::vector<uint32_t>> m_blocks;
+};
+
 class OutEvents final : public plat::media::MidiOutPort::Events {
 public:
-    void done(uintptr_t) override {}
+    void done(uintptr_t user) override { blocks.release(user); }
     void marker(uintptr_t, size_t) override {}
+
+    StreamBlocks blocks;
 };
 
 constexpr int kFullGain = 100;
@@ -43,6 +66,8 @@ struct Ports {
     std::array<uint8_t, 16> pan{};
     // Whether the output may hold a volume or pan other than the senders' own.
     bool adjusted = false;
+    // Whether the output's stream was started and not stopped since.
+    bool streamStarted = false;
 };
 
 Ports& ports()
@@ -79,35 +104,50 @@ void forgetChannels(Ports& p)
     p.pan.fill(kCentrePan);
 }
 
-// Every channel's volume and pan at the levels now, when the output may differ from them.
-void sendChannelLevels(Ports& p)
+// Every channel's volume and pan at the levels now, each given to put, when the output may
+// differ from them.
+template <class Put>
+void putChannelLevels(Ports& p, Put put)
 {
-    if (!p.out || (neutral(p) && !p.adjusted))
+    if (neutral(p) && !p.adjusted)
         return;
     for (uint32_t channel = 0; channel < 16; ++channel) {
-        p.out->shortMsg(controller(channel, kVolumeController, adjustedVolume(p, p.volume[channel])));
-        p.out->shortMsg(controller(channel, kPanController, adjustedPan(p, p.pan[channel])));
+        put(controller(channel, kVolumeController, adjustedVolume(p, p.volume[channel])));
+        put(controller(channel, kPanController, adjustedPan(p, p.pan[channel])));
     }
     p.adjusted = !neutral(p);
 }
 
-int sendShortLocked(Ports& p, uint32_t packed)
+void sendChannelLevels(Ports& p)
 {
-    if (!p.out)
-        return 1;
+    if (p.out)
+        putChannelLevels(p, [&p](uint32_t packed) { p.out->shortMsg(packed); });
+}
+
+// The message as the output gets it: a volume or pan the sender meant is kept and adjusted.
+uint32_t adjustLocked(Ports& p, uint32_t packed)
+{
     if ((packed & 0xF0) == 0xB0) {
         const uint32_t channel = packed & 0x0F;
         const uint8_t number = (packed >> 8) & 0x7F;
         const uint8_t value = (packed >> 16) & 0x7F;
         if (number == kVolumeController) {
             p.volume[channel] = value;
-            packed = controller(channel, number, adjustedVolume(p, value));
-        } else if (number == kPanController) {
+            return controller(channel, number, adjustedVolume(p, value));
+        }
+        if (number == kPanController) {
             p.pan[channel] = value;
-            packed = controller(channel, number, adjustedPan(p, value));
+            return controller(channel, number, adjustedPan(p, value));
         }
     }
-    return p.out->shortMsg(packed) == 0 ? 0 : 1;
+    return packed;
+}
+
+int sendShortLocked(Ports& p, uint32_t packed)
+{
+    if (!p.out)
+        return 1;
+    return p.out->shortMsg(adjustLocked(p, packed)) == 0 ? 0 : 1;
 }
 
 // The system-exclusive messages that set a device back to its defaults: General MIDI on
@@ -145,6 +185,22 @@ int sendLongLocked(Ports& p, std::span<const uint8_t> bytes)
         sendChannelLevels(p);
     }
     return 0;
+}
+
+void putShort(std::vector<uint32_t>& words, uint32_t delta, uint32_t packed)
+{
+    words.insert(words.end(), {delta, 0, plat::media::kStreamShortMessage | (packed & 0x00FFFFFFu)});
+}
+
+void putLong(std::vector<uint32_t>& words, uint32_t delta, std::span<const uint8_t> bytes)
+{
+    words.insert(words.end(), {delta, 0, plat::media::kStreamLongFlag | uint32_t(bytes.size())});
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        uint32_t word = 0;
+        for (size_t b = 0; b < 4 && i + b < bytes.size(); ++b)
+            word |= uint32_t(bytes[i + b]) << (8 * b);
+        words.push_back(word);
+    }
 }
 
 class InEvents final : public plat::media::MidiInPort::Events {
@@ -215,6 +271,7 @@ int mid_OpenOut(int id)
     }
     std::lock_guard lock(p.outLock);
     p.out = std::move(port);
+    p.streamStarted = false;
     // A device that opens is at its defaults.
     forgetChannels(p);
     p.adjusted = false;
@@ -239,11 +296,66 @@ void mid_CloseOut()
     {
         std::lock_guard lock(p.outLock);
         port = std::move(p.out);
+        p.streamStarted = false;
     }
     if (port) {
         port->stop();
         port->close();
     }
+}
+
+int mid_StreamQueue(std::span<const MidiStreamEvent> events, uint32_t durationMs)
+{
+    Ports& p = ports();
+    std::lock_guard lock(p.outLock);
+    if (!p.out)
+        return 0;
+    std::vector<uint32_t>& words = p.outEvents.blocks.add();
+    uint32_t at = 0;
+    for (const MidiStreamEvent& event : events) {
+        const uint32_t delta = event.ms - at;
+        at = event.ms;
+        if (event.packed != 0) {
+            putShort(words, delta, adjustLocked(p, event.packed));
+            continue;
+        }
+        putLong(words, delta, event.sysex);
+        if (isDeviceReset(event.sysex)) {
+            // The device is back at full volume in the centre: the levels follow the reset.
+            forgetChannels(p);
+            p.adjusted = false;
+            putChannelLevels(p, [&words](uint32_t packed) { putShort(words, 0, packed); });
+        }
+    }
+    words.insert(words.end(), {durationMs - std::min(at, durationMs), 0, plat::media::kStreamNop});
+    if (p.out->queue({words, uintptr_t(&words)}) != 0) {
+        p.outEvents.blocks.release(uintptr_t(&words));
+        return 0;
+    }
+    return 1;
+}
+
+int mid_StreamStart(plat::media::MediaTime at)
+{
+    Ports& p = ports();
+    std::lock_guard lock(p.outLock);
+    p.streamStarted = p.out && p.out->restartAt(at) == 0;
+    return p.streamStarted ? 1 : 0;
+}
+
+void mid_StreamStop()
+{
+    Ports& p = ports();
+    std::lock_guard lock(p.outLock);
+    p.streamStarted = false;
+    if (p.out)
+        p.out->stop();
+}
+
+bool mid_StreamStarted()
+{
+    std::lock_guard lock(ports().outLock);
+    return ports().streamStarted;
 }
 
 int mid_SendShort(uint32_t packed)

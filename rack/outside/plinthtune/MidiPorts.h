@@ -2,6 +2,8 @@
 
 #include "rack/outside/plinthtune/PlinthTuneExport.h"
 
+#include "platform/media/MediaTime.h"
+
 #include <cstdint>
 #include <span>
 
@@ -28,6 +30,27 @@ PLINTHTUNE_API void mid_CloseOut();
 // Sends a message to the open output now; 0 when none is open (any thread).
 PLINTHTUNE_API int mid_SendShort(uint32_t packed);
 PLINTHTUNE_API int mid_SendLong(std::span<const uint8_t> bytes);
+// The open output's stream, for the player, which places each message there at its time so
+// that it sounds then however late the player's thread wakes. A block holds events at ms
+// from its start, in order, and lasts durationMs; it follows the block queued before it on
+// the stream's timeline. The levels act on its volumes and pans as on what is sent now.
+struct MidiStreamEvent {
+    uint32_t ms = 0;
+    // A channel message, packed with the status in the low byte; 0 for the system-exclusive
+    // message in sysex.
+    uint32_t packed = 0;
+    std::span<const uint8_t> sysex;
+};
+// Non-zero when the block was queued; 0 when no output is open or it refuses the block.
+PLINTHTUNE_API int mid_StreamQueue(std::span<const MidiStreamEvent> events, uint32_t durationMs);
+// Starts the stream at clock millisecond at: stream time 0 lies there, and the blocks queued
+// before start from it.
+PLINTHTUNE_API int mid_StreamStart(plat::media::MediaTime at);
+// Drops what the stream has not played yet and sets it back to time 0, waiting for a start.
+PLINTHTUNE_API void mid_StreamStop();
+// Whether the stream was started and not stopped since, on the output open now.
+PLINTHTUNE_API bool mid_StreamStarted();
+
 // Whether the input or the output is open.
 PLINTHTUNE_API bool mid_IsInOpen();
 PLINTHTUNE_API bool mid_IsOutOpen();
