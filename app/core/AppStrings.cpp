@@ -37,8 +37,9 @@ constexpr plat::Resources::Entry kStrings[] = {
     {filterAll, "All Files (*.*)\n*.*\n"},
     {templateExists, "A template named \"%s\" already exists.  Please select a different name."},
     {templateNameInvalid, "A template name cannot be empty, begin with ~ or contain \\ or /.  Please enter a different name."},
-    {credits, "Quavix 6.06  -  music composition and sequencing  -  written by the Quavix team  -  "
-              "sound by Quavix Synth  -  thank you for making music with us"},
+    {credits, "music composition and sequencing  -  written by the Quavix team  -  sound by Quavix Synth  -  "
+              "thank you for making music with us"},
+    {creditsTitle, "Quavix 6.06"},
     {sysExListTip, "List of System Exclusive messages in the current document\nSysEx messages in document"},
     {sysExSendTip, "Send selected message to midi device(s)"},
     {sysExNoUndoTitle, "Cannot Undo Remove SysEx"},

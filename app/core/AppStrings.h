@@ -30,6 +30,7 @@ enum : uint32_t {
     musicEditBar = 896,
     timeBar = 1024,
     credits = 210,
+    creditsTitle = 211,  // the program and its version, beside the credits
     sysExListTip = 805,
     sysExSendTip = 806,
     sysExNoUndoTitle = 815,

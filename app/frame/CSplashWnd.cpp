@@ -7,6 +7,7 @@
 #include "interface/core/MCPalette.h"
 #include "notabase/prefs/Preferences.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -73,8 +74,9 @@ CSplashWnd::CSplashWnd()
     m_versionFont = fontFrom(LoadFontPreference("Splash", "VersionFont", "Times New Roman", -18, 1, 0, 0, 0));
     m_messageFont = fontFrom(LoadFontPreference("Splash", "MessageFont", "Arial", -12, 0, 0, 0, 0));
     m_version = AppStrings::text(AppStrings::splashVersion);
-    m_marquee->setGeometry(kMessageRect.left(), 460 - 455 + 430, 510, 20);
-    m_marquee->SetBackground(m_bitmap.get(), QRect(10, 435, 510, 20));
+    const QRect strip(kMessageRect.left(), kCreditsTop, kMessageRect.width(), kCreditsHeight);
+    m_marquee->setGeometry(strip);
+    m_marquee->SetBackground(m_bitmap.get(), strip);
     m_marquee->hide();
 }
 
@@ -97,10 +99,26 @@ void CSplashWnd::Hide()
     m_marquee->StartScrolling(false);
     m_marquee->hide();
     m_message.clear();
+    m_creditsTitle.clear();
+}
+
+QRect CSplashWnd::CreditsTitleRect() const
+{
+    if (m_creditsTitle.empty())
+        return {};
+    const int width = QFontMetrics(m_messageFont).horizontalAdvance(QString::fromStdString(m_creditsTitle));
+    return {kMessageRect.left(), kCreditsTop, width, kCreditsHeight};
 }
 
 void CSplashWnd::ShowCredits(unsigned id)
 {
+    // The version stands still and whole; only the credits beside it scroll.
+    m_creditsTitle = AppStrings::text(AppStrings::creditsTitle);
+    const int left = CreditsTitleRect().right() + 1 + kCreditsGap;
+    const QRect strip(left, kCreditsTop, std::max(0, kMessageRect.right() + 1 - left), kCreditsHeight);
+    m_marquee->setGeometry(strip);
+    m_marquee->SetBackground(m_bitmap.get(), strip);
+    update();
     m_marquee->SetText(AppStrings::text(id));
     m_marquee->SetColors(0x00FFFF00, 0);
     m_marquee->SetFont(m_messageFont);
@@ -124,6 +142,9 @@ void CSplashWnd::paintEvent(QPaintEvent*)
                      QString::fromStdString(m_version));
     painter.setFont(m_messageFont);
     painter.drawText(kMessageRect, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(m_message));
+    if (!m_creditsTitle.empty())
+        painter.drawText(CreditsTitleRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromStdString(m_creditsTitle));
 }
 
 void CSplashWnd::mousePressEvent(QMouseEvent* event)

@@ -15,6 +15,10 @@ class MCMarquee;
 class CSplashWnd : public QWidget {
 public:
     static constexpr QRect kMessageRect{QPoint(10, 435), QPoint(519, 454)};
+    // The line of the credits in the strip, and the room between the version and the credits.
+    static constexpr int kCreditsTop = 435;
+    static constexpr int kCreditsHeight = 20;
+    static constexpr int kCreditsGap = 12;
     static constexpr int kReferenceWidth = 530;
     // 0x00FFFF00 as the classic colour value: blue and green.
     static constexpr QRgb kTextColor = qRgb(0x00, 0xFF, 0xFF);
@@ -33,9 +37,13 @@ public:
     const std::string& Message() const { return m_message; }
     // Hides the window, stops the credits and empties the message.
     void Hide();
-    // The About box: the text of string id scrolls over the picture's bottom strip.
+    // The About box: the program and its version stand whole at the left of the picture's
+    // bottom strip, and the text of string id scrolls beside them.
     void ShowCredits(unsigned id);
     MCMarquee* Marquee() const { return m_marquee; }
+    // The program and version shown with the credits (empty when they are not shown), and where.
+    const std::string& CreditsTitle() const { return m_creditsTitle; }
+    QRect CreditsTitleRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +56,7 @@ private:
     std::unique_ptr<MCBitmap> m_bitmap;
     std::string m_version;
     std::string m_message;
+    std::string m_creditsTitle;
     QFont m_versionFont;
     QFont m_messageFont;
     MCMarquee* m_marquee;

@@ -5,6 +5,7 @@
 #include "app/program/CTerminateSignal.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/window/DisplayLoss.h"
+#include "platform/ui/window/DisplayProbe.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,19 @@ int main(int argc, char** argv)
                              "display such as \"xvfb-run build/bin/Quavix\".\n");
         return 1;
     }
+    // Qt's X platform aborts on a display it cannot open, which is no crash of the program.
+    plat::ui::DisplayProbe probe(argc, argv);
+    if (probe.unreachable()) {
+        if (probe.display().empty())
+            std::fprintf(stderr, "Quavix cannot open an X display: DISPLAY is not set.\n");
+        else
+            std::fprintf(stderr, "Quavix cannot open the display \"%s\": no display server answers there, or it "
+                                 "refused the connection.\n",
+                         probe.display().c_str());
+        return 1;
+    }
     CQuavixApplication application(argc, argv);
+    probe.release();
     std::vector<std::string> args(argv + 1, argv + argc);
     int result = 0;
     {

@@ -67,6 +67,39 @@ TEST_F(SplashTest, AboutScrollsTheCreditsAndAKeyHidesIt)
     for (int i = 0; i < 60; ++i)
         splash->Marquee()->OnScrollMarquee();
     apptest::saveScreenshot(*splash, "splash-about.png");
+
+    // The version stands whole beside the credits, whatever they scroll: the credits start
+    // after its last letter, and that letter is drawn.
+    EXPECT_EQ(splash->CreditsTitle(), "Quavix 6.06");
+    const QRect title = splash->CreditsTitleRect();
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_GT(splash->Marquee()->geometry().left(), title.right());
+    EXPECT_LE(title.right(), CSplashWnd::kMessageRect.right());
+    const QImage about = splash->grab().toImage();
+    const auto letteredColumns = [&about](int from, int to) {
+        int columns = 0;
+        const qreal ratio = about.devicePixelRatio();
+        for (int x = from; x <= to; ++x) {
+            bool lettered = false;
+            for (int y = CSplashWnd::kCreditsTop; y < CSplashWnd::kCreditsTop + CSplashWnd::kCreditsHeight; ++y) {
+                const QColor colour(about.pixel(QPoint(x, y) * ratio));
+                lettered = lettered || (colour.green() > 150 && colour.blue() > 150 && colour.red() < 120);
+            }
+            columns += lettered ? 1 : 0;
+        }
+        return columns;
+    };
+    EXPECT_GT(letteredColumns(title.left(), title.left() + 8), 0) << "the first letter";
+    EXPECT_GT(letteredColumns(title.right() - 5, title.right()), 0) << "the last digit";
+    // Scrolling on leaves it as it was.
+    const auto shown = [splash, title] {
+        const QImage image = splash->grab().toImage();
+        return image.copy(QRect(title.topLeft() * image.devicePixelRatio(), title.size() * image.devicePixelRatio()));
+    };
+    const QImage before = shown();
+    for (int i = 0; i < 200; ++i)
+        splash->Marquee()->OnScrollMarquee();
+    EXPECT_EQ(shown(), before);
     QTest::keyClick(splash, Qt::Key_Escape);
     EXPECT_FALSE(splash->isVisible());
     EXPECT_FALSE(splash->Marquee()->IsScrolling());

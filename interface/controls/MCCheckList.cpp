@@ -151,7 +151,8 @@ void MCCheckList::ToggleCheck(int row)
 void MCCheckList::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    if (QTreeWidgetItem* item = itemAt(at)) {
+    QTreeWidgetItem* item = itemAt(at);
+    if (item && event->button() == Qt::LeftButton) {
         // On the box or on the label, not in the empty part of the row.
         const QRect row = visualItemRect(item);
         const int labelEnd = row.left() + iconSize().width() + 8 + fontMetrics().horizontalAdvance(item->text(0));

@@ -7,7 +7,7 @@
 #include <functional>
 
 // A one-column list whose rows carry a check box drawn as a state image: 1 unchecked,
-// 2 checked, 0 no box. A click on a row's box or its label toggles it; the space bar toggles
+// 2 checked, 0 no box. A left click on a row's box or its label toggles it; the space bar toggles
 // the first selected row.
 class INTERFACE_API MCCheckList : public QTreeWidget {
 public:

@@ -170,4 +170,52 @@ TEST_F(DocumentTakeTest, UndoAfterRecordingTakesBackTheTake)
     EXPECT_EQ(NotesIn(conductor->GetTrack(ECConductor::staffTrack, 2, 0)), 2);
 }
 
+// A command whose run fails, as an edit of an element gone meanwhile does.
+class FailingCommand : public CCBase {
+public:
+    int Process() override { return 0; }
+};
+
+// Stop (3300) after a recording takes the command batching the recording set up away again:
+// edits posted afterwards run one by one as they come, so none waits for a batch and a
+// failing one takes no other edit down with it.
+TEST_F(DocumentTakeTest, StopAfterRecordingRunsTheEditsOneByOneAgain)
+{
+    MemoryDevices devices;
+    MCOpusDoc doc;
+    FillPiece(doc, 1, 4);
+    CSequence& sequence = *doc.GetSequence();
+    sequence.EnableRecordLeadIn(0);
+    devices.Start();
+    devices.Step(500);
+    const auto apply = [&doc](int code) {
+        auto* state = new SCPerform(code);
+        state->SetSynchronous(1);
+        state->Apply(doc.GetBaseEvent());
+    };
+    const auto run = [&devices](int ms) {
+        for (int done = 0; done < ms; done += 10) {
+            devices.Step(10);
+            plat::MessageLoop::current().pump();
+        }
+    };
+    MCCommandMgr& commands = doc.GetBaseEvent()->GetCommandMgr();
+    apply(SCPerform::codeRecord);
+    run(300);
+    ASSERT_EQ(sequence.TestState(CSequence::stateRecording), 1);
+    ASSERT_NE(commands.GetCommandTimer(), nullptr) << "the recording batches the edits";
+    apply(SCPerform::codeStop);
+    run(300);
+    EXPECT_EQ(commands.GetCommandTimer(), nullptr);
+
+    ECConductor* conductor = doc.GetBaseEvent()->GetConductor();
+    const int staves = conductor->GetMaxTrackNumber(ECConductor::staffTrack);
+    (new FailingCommand)->Apply(doc.GetBaseEvent());
+    auto* add = new CCAddTrack;
+    add->AddMidiTrack(0, 1);
+    add->Apply(doc.GetBaseEvent());
+    plat::MessageLoop::current().pump();
+    EXPECT_EQ(conductor->GetMaxTrackNumber(ECConductor::staffTrack), staves + 1);
+}
+
 }  // namespace

@@ -62,6 +62,16 @@ TEST(CheckListTest, LabelClicksAndTheSpaceBarToggle)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(bass.right() - 2, bass.center().y()));
     EXPECT_TRUE(list->GetCheck(1));
 
+    // A right or middle click on the label leaves the box as it is.
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        for (const int row : {1, 2}) {
+            const bool before = list->GetCheck(row);
+            const QRect label = list->visualItemRect(list->topLevelItem(row));
+            QTest::mouseClick(list->viewport(), button, {}, QPoint(label.left() + 30, label.center().y()));
+            EXPECT_EQ(list->GetCheck(row), before) << "button " << button << ", row " << row;
+        }
+    }
+
     // Space toggles only the first selected row.
     list->topLevelItem(0)->setSelected(false);
     list->topLevelItem(1)->setSelected(false);

@@ -145,4 +145,37 @@ TEST_F(TrackPickerTest, TypedTracksAreTakenOnEnterOrRefusedWithTheMessage)
     EXPECT_EQ(box->count(), 3);
 }
 
+// Retyping the text of an entry selects that entry and adds none: a list of numbers typed before,
+// and a name that begins an entry listed before it.
+TEST_F(TrackPickerTest, RetypingAnEntrysTextSelectsItAndAddsNothing)
+{
+    NoticeWindow window;
+    auto* box = new MCTrackBox(&window);
+    plat::ui::setItemId(box, 4000);
+    box->SetEditable(true);
+    box->insertItem(0, "All Tracks");
+    box->SetDocument(&doc, false);
+    box->addItem("Bass 2", QVariant::fromValue(quintptr(0)));
+    box->addItem("Bass", QVariant::fromValue(quintptr(0)));
+    window.show();
+    box->setFocus();
+    box->lineEdit()->setText("3-1, 4");
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(box->count(), 4);
+    ASSERT_EQ(box->currentIndex(), 3);
+
+    const struct {
+        const char* typed;
+        int selected;
+    } cases[] = {{"3-1, 4", 3}, {"Bass", 2}, {"Bass 2", 1}, {"bass", 2}, {"3-1, 4", 3}};
+    for (const auto& c : cases) {
+        box->setCurrentIndex(0);
+        box->lineEdit()->setText(c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->currentIndex(), c.selected) << c.typed;
+        EXPECT_EQ(box->count(), 4) << c.typed;
+    }
+    EXPECT_TRUE(m_prompts.Texts().empty());
+}
+
 }  // namespace

@@ -528,6 +528,11 @@ TEST_F(TrackStripTest, EveryChangeTheUserMakesToATracksMixLeavesThePieceToBeSave
          [this] { return TrackData(1)->IsMuted() == 1; }},
         {"solo from the menu", [this] { Strip(2)->onCommand(CTrackStrip::kSoloCommand); },
          [this] { return TrackData(2)->IsSoloed() == 1; }},
+        {"solo button", [this] { QTest::mouseClick(Strip(3)->TrackState()->Button(CTrackState::kSolo), Qt::LeftButton); },
+         [this] { return TrackData(3)->IsSoloed() == 1; }},
+        {"solo button again",
+         [this] { QTest::mouseClick(Strip(3)->TrackState()->Button(CTrackState::kSolo), Qt::LeftButton); },
+         [this] { return TrackData(3)->IsSoloed() == 0; }},
         {"Reset All", [this] { Strip(3)->onCommand(CTrackStrip::kResetAllCommand); },
          [this] { return TrackData(1)->IsMuted() == 0 && TrackData(2)->IsSoloed() == 0; }},
     };

@@ -179,6 +179,39 @@ TEST_F(ScoreStructureTest, InsertingAndRemovingAStaffRenumbersTheStavesAndWhatTh
     EXPECT_EQ(cs.InsertStaff(new ECStaff, 9), 5);
 }
 
+// A grand staff inserted comes into the staff groups as a group of its own (kind 1), a plain
+// staff as a single staff (kind 2), and grouping decides from those kinds: a group of kind 1
+// may not take in a grand staff, one of kind 2 may, and the grand staff stays a group of the
+// secondary table.
+TEST_F(ScoreStructureTest, AGrandStaffInsertedIsRegisteredAsAGroupOfItsOwn)
+{
+    addStaves(3);
+    ECConductorStaff& cs = conductorStaff();
+    auto* grand = new ECStaff(1);
+    plat::RefPtr<ECStaff> keep(grand);
+    ASSERT_EQ(cs.InsertStaff(grand, 2), 2);
+    ASSERT_EQ(cs.InsertStaff(new ECStaff, 5), 5);
+    const auto kindOf = [](const MCGroup::Table& table, int staff) {
+        for (const MCGroup::tag_group& entry : table) {
+            if (entry.inUse() && entry.first() == staff && entry.last() == staff)
+                return entry.kind();
+        }
+        return -1;
+    };
+    const MCGroup& groups = cs.GetGroup();
+    EXPECT_EQ(kindOf(groups.GetPrimaryGroup(), 2), MCGroup::kindGroup);
+    for (const int staff : {1, 3, 4, 5})
+        EXPECT_EQ(kindOf(groups.GetPrimaryGroup(), staff), MCGroup::kindSingle) << "staff " << staff;
+
+    int id = -1;
+    EXPECT_EQ(cs.GroupStaves(1, 3, MCGroup::kindGroup, id), 0) << "a group of kind 1 over the grand staff";
+    ASSERT_EQ(cs.GroupStaves(1, 3, MCGroup::kindSingle, id), 1);
+    int first = 0, last = 0, kind = 0;
+    ASSERT_EQ(cs.GetGroupInfo(id, first, last, kind), 1);
+    EXPECT_EQ(std::vector<int>({first, last, kind}), std::vector<int>({1, 3, MCGroup::kindSingle}));
+    EXPECT_EQ(kindOf(groups.GetSecondaryGroup(), 2), MCGroup::kindGroup) << "the grand staff stays a group";
+}
+
 TEST_F(ScoreStructureTest, OnlyTheStavesThatMoveAreRenumbered)
 {
     addStaves(3);

@@ -54,6 +54,34 @@ TEST_F(TupletTest, EquivalentTuplets)
     EXPECT_EQ(ECTuplet::GetUnitsAsTime(8).GetSeconds(), 0.0f);
 }
 
+// A count exactly twice the other is an even tuplet of the next note value: 2:1 of eighths is
+// 2:2 of sixteenths, 1:2 of eighths 2:2 of quarters, and its notes play as long as written.
+TEST_F(TupletTest, ACountExactlyTwiceTheOtherPlaysAsWritten)
+{
+    const struct {
+        int irregular, normal;
+        unsigned char units;
+        int outIrregular, outNormal;
+        unsigned char outUnits;
+    } cases[] = {
+        {2, 1, 3, 2, 2, 4}, {4, 2, 3, 4, 4, 4}, {6, 3, 2, 6, 6, 3}, {4, 1, 2, 4, 4, 4},
+        {1, 2, 3, 2, 2, 2}, {2, 4, 3, 4, 4, 2}, {3, 6, 4, 6, 6, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.irregular << ':' << c.normal << " units " << int(c.units));
+        int irregular = 0;
+        int normal = 0;
+        unsigned char units = 0;
+        ECTuplet::GetEquivalentTuplet(c.irregular, c.normal, c.units, irregular, normal, units);
+        EXPECT_EQ(irregular, c.outIrregular);
+        EXPECT_EQ(normal, c.outNormal);
+        EXPECT_EQ(units, c.outUnits);
+        ECTuplet tuplet(static_cast<unsigned char>(c.irregular), static_cast<unsigned char>(c.normal), c.units);
+        MCTime written(0.5f);
+        EXPECT_FLOAT_EQ(tuplet.ScaleDuration(&written).GetSeconds(), 0.5f);
+    }
+}
+
 TEST_F(TupletTest, ScalingAndDenominators)
 {
     const struct {
