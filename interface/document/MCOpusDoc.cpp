@@ -2,6 +2,7 @@
 
 #include "interface/document/DocumentStrings.h"
 #include "interface/document/MCCopyDescription.h"
+#include "interface/document/MCFreeingThreads.h"
 #include "interface/document/MCOpusTemplate.h"
 #include "interface/document/MCReadPause.h"
 #include "interface/document/MCRecovery.h"
@@ -28,22 +29,22 @@
 #include "notabase/states/SCCommand.h"
 #include "notabase/states/SCFile.h"
 #include "notabase/states/SCSelection.h"
-#include "platform/core/AltSignalStack.h"
 #include "platform/core/Archive.h"
 #include "platform/core/ArchiveError.h"
+#include "platform/core/LargePagePool.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/core/ReplacingFile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 PLAT_IMPLEMENT_DYNCREATE(MCOpusDoc, plat::Object)
@@ -51,20 +52,6 @@ PLAT_IMPLEMENT_DYNCREATE(MCOpusDoc, plat::Object)
 namespace {
 
 MCOpusDoc* s_activeDoc = nullptr;
-
-// The workers that free closed performances: how many run, and whether the program has
-// stopped waiting for them.
-struct Workers {
-    std::mutex mutex;
-    std::condition_variable idle;
-    int count = 0;
-    bool closed = false;
-};
-Workers& workers()
-{
-    static Workers w;
-    return w;
-}
 
 std::mutex s_hookLock;
 MCOpusDoc::MidiFormats& midiFormats()
@@ -186,11 +173,10 @@ MCOpusDoc* MCOpusDoc::SetActiveDoc(MCOpusDoc* doc)
 
 int MCOpusDoc::WaitThreadsFinished(int close)
 {
-    Workers& w = workers();
-    std::unique_lock<std::mutex> lock(w.mutex);
-    const bool done = w.idle.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&w] { return w.count == 0; });
+    MCFreeingThreads& threads = MCFreeingThreads::Instance();
+    const bool done = threads.Wait(std::chrono::milliseconds(kWaitMs));
     if (close)
-        w.closed = true;
+        threads.Close();
     return done ? 1 : 0;
 }
 
@@ -199,10 +185,10 @@ unsigned MCOpusDoc::ThreadDestroyProc(void* performance)
     auto* root = static_cast<ECPerformance*>(performance);
     root->RemoveChildren(1);
     root->Unref(1);
-    Workers& w = workers();
-    std::lock_guard<std::mutex> lock(w.mutex);
-    if (--w.count == 0)
-        w.idle.notify_all();
+    // What the piece leaves empty goes back to the system: the pool's runs and pages, and
+    // what the piece took from operator new.
+    plat::LargePagePool::GiveBack();
+    malloc_trim(0);
     return 0;
 }
 
@@ -274,22 +260,7 @@ void MCOpusDoc::DestroyPerformance()
     performance->RemoveCommandHandlers();
     performance->RemoveStateHandlers();
     performance->ClearUndo();
-    Workers& w = workers();
-    {
-        std::lock_guard<std::mutex> lock(w.mutex);
-        if (!w.closed) {
-            // Counted before the worker starts, under the lock the wait uses, so a wait never
-            // sees a moment with no worker counted while one is about to run.
-            ++w.count;
-            std::thread([performance] {
-                const plat::AltSignalStack altStack;
-                ThreadDestroyProc(performance);
-            }).detach();
-            return;
-        }
-    }
-    performance->RemoveChildren(1);
-    performance->Unref(1);
+    MCFreeingThreads::Instance().Run([performance] { ThreadDestroyProc(performance); });
 }
 
 void MCOpusDoc::SetPathName(const std::string& path, int addToRecent)

@@ -3,11 +3,14 @@
 #include "platform/core/LargePages.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace plat {
 
@@ -19,6 +22,7 @@ constexpr size_t kRun = size_t{64} << 10;
 // boundaries and the run of an object is found from its address.
 constexpr size_t kBlock = LargePages::kThreshold;
 static_assert(kBlock % kRun == 0 && LargePages::kHugePage % kRun == 0);
+constexpr size_t kRunsPerBlock = kBlock / kRun;
 // 64 GB of blocks: more cannot be had here.
 constexpr size_t kMostBlocks = 16384;
 
@@ -33,7 +37,7 @@ struct Run {
     size_t used;
     // No word of the bits below this one has a free place.
     size_t lowest;
-    // In its size's list of runs with room, or the list of empty runs.
+    // In its size's list of runs with room, or a list of empty runs.
     Run* prev;
     Run* next;
     bool listed;
@@ -92,6 +96,9 @@ struct Pool {
     // objects over many runs.
     std::array<RunList, kClasses> withRoom{};
     RunList empty;
+    // Empty runs whose pages but the first were given back to the system: taken after the
+    // others, since their pages are fresh again.
+    RunList released;
     // The runs of the newest block not yet handed out.
     char* blockAt = nullptr;
     char* blockEnd = nullptr;
@@ -129,6 +136,8 @@ Run* runOf(const void* block)
 Run* emptyRun(Pool& p, size_t size)
 {
     Run* run = p.empty.Pop();
+    if (!run)
+        run = p.released.Pop();
     if (!run) {
         if (p.blockAt == p.blockEnd) {
             if (p.blockCount == kMostBlocks)
@@ -158,7 +167,8 @@ void* take(Pool& p, size_t slot)
 {
     Run* run = p.current[slot];
     if (!run || run->used == run->capacity) {
-        // An empty run first, then one at least half free, then fresh memory.
+        // An empty run first, then one at least half free, then one given back or fresh
+        // memory.
         const size_t size = (slot + 1) * LargePagePool::kAlignment;
         run = p.empty.head ? emptyRun(p, size) : p.withRoom[slot].Pop();
         if (!run)
@@ -270,6 +280,78 @@ bool LargePagePool::Holds(const void* block) noexcept
     Pool& p = pool();
     std::lock_guard<std::mutex> lock(p.mutex);
     return block && inBlocks(p, block);
+}
+
+void LargePagePool::GiveBack() noexcept
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    Pool& p = pool();
+    // The runs whose pages go, and the blocks that go whole.
+    std::vector<Run*> runs;
+    std::vector<char*> blocks;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        char** const first = p.blocks.data();
+        char** const last = first + p.blockCount;
+        std::sort(first, last);
+        const auto blockOf = [first, last](const Run* run) {
+            return static_cast<size_t>(std::upper_bound(first, last, reinterpret_cast<const char*>(run)) - first) - 1;
+        };
+        std::vector<size_t> emptyRuns;
+        size_t resident = 0;
+        for (const Run* run = p.empty.head; run; run = run->next)
+            ++resident;
+        try {
+            emptyRuns.assign(p.blockCount, 0);
+            runs.reserve(resident);
+            blocks.reserve(p.blockCount);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (const Run* head : {p.empty.head, p.released.head}) {
+            for (const Run* run = head; run; run = run->next)
+                ++emptyRuns[blockOf(run)];
+        }
+        // The newest block's runs not yet handed out are as empty as the others.
+        const size_t carving = p.blockAt != p.blockEnd ? blockOf(reinterpret_cast<const Run*>(p.blockAt)) : p.blockCount;
+        if (carving < p.blockCount)
+            emptyRuns[carving] += static_cast<size_t>(p.blockEnd - p.blockAt) / kRun;
+        const auto whole = [&emptyRuns, &blockOf](const Run* run) { return emptyRuns[blockOf(run)] == kRunsPerBlock; };
+        for (Run* run = p.empty.head; run; run = run->next) {
+            if (!whole(run))
+                runs.push_back(run);
+        }
+        p.empty.head = nullptr;
+        for (Run* run = p.released.head; run;) {
+            Run* const next = run->next;
+            if (whole(run))
+                p.released.Remove(run);
+            run = next;
+        }
+        if (carving < p.blockCount && emptyRuns[carving] == kRunsPerBlock)
+            p.blockAt = p.blockEnd = nullptr;
+        size_t kept = 0;
+        for (size_t i = 0; i < p.blockCount; ++i) {
+            if (emptyRuns[i] == kRunsPerBlock)
+                blocks.push_back(p.blocks[i]);
+            else
+                p.blocks[kept++] = p.blocks[i];
+        }
+        p.blockCount = kept;
+    }
+    // Out of every list, the runs and blocks are no one's but this call's.
+    for (char* block : blocks)
+        LargePages::deallocate(block, kBlock);
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t kept = (kRunHead + page - 1) / page * page;
+    for (Run* run : runs) {
+        if (kept < kRun)
+            madvise(reinterpret_cast<char*>(run) + kept, kRun - kept, MADV_DONTNEED);
+    }
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (Run* run : runs)
+        p.released.Push(run);
+#endif
 }
 
 }  // namespace plat

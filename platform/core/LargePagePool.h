@@ -11,9 +11,10 @@ namespace plat {
 // their data. They are carved from blocks of LargePages, so a long piece lies on a few huge
 // pages instead of thousands of small ones, and a walk over it does not wait on the
 // processor's page tables every few objects. Objects of one size share runs of 64 KB; a freed
-// object's room goes to the next of its size, and the blocks are kept for the next piece.
-// Larger requests go to operator new. Under AddressSanitizer every request goes to operator
-// new, so that its checks still see each object. Safe from any thread.
+// object's room goes to the next of its size, and empty runs are kept for the next piece until
+// GiveBack returns them to the system. Larger requests go to operator new. Under
+// AddressSanitizer every request goes to operator new, so that its checks still see each
+// object. Safe from any thread.
 class PLATCORE_API LargePagePool {
 public:
     // Requests of more bytes go to operator new.
@@ -31,6 +32,11 @@ public:
     static void deallocate(void* block) noexcept;
     // Whether block is the pool's own room rather than operator new's.
     static bool Holds(const void* block) noexcept;
+    // Gives the memory of empty runs back to the system: a block whose runs are all empty is
+    // unmapped, and an empty run in a block still in use keeps only the page of its head until
+    // it is used again. For the moment much has been freed at once (a piece is gone): the
+    // lock is held while the runs are sorted out, not while the system takes their pages.
+    static void GiveBack() noexcept;
 };
 
 }  // namespace plat

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -123,6 +125,73 @@ TEST(LargePagePoolTest, ObjectsMadeInTurnLieTogetherWhateverOrderTheirRoomWasFre
     EXPECT_LT(pages.size(), 64u);
     for (char* block : again)
         LargePagePool::deallocate(block, kSize);
+}
+
+// How many of the pages the blocks lie on are in memory; a page not mapped is not.
+size_t ResidentPages(const std::vector<char*>& blocks, size_t size)
+{
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::set<uintptr_t> pages;
+    for (const char* block : blocks) {
+        pages.insert(reinterpret_cast<uintptr_t>(block) / page);
+        pages.insert(reinterpret_cast<uintptr_t>(block + size - 1) / page);
+    }
+    size_t resident = 0;
+    unsigned char in = 0;
+    for (const uintptr_t at : pages) {
+        if (mincore(reinterpret_cast<void*>(at * page), page, &in) == 0)
+            resident += in & 1;
+        else
+            EXPECT_EQ(errno, ENOMEM);
+    }
+    return resident;
+}
+
+// Once the objects of a piece are freed and the pool gives back what is empty, the room they
+// took is no longer in memory: whole blocks are unmapped, and of an empty run in a block still
+// in use no more than the page of its head stays. Objects made afterwards lie in memory the pool
+// holds again, each keeping what is written into it.
+TEST(LargePagePoolTest, TheRoomOfFreedObjectsGoesBackToTheSystemAndServesAgain)
+{
+    if (!kPooled)
+        GTEST_SKIP() << "under AddressSanitizer every block comes from operator new";
+    constexpr size_t kSize = 240;
+    constexpr size_t kCount = (size_t{48} << 20) / kSize;
+    std::vector<char*> freed;
+    freed.reserve(kCount);
+    for (size_t i = 0; i < kCount; ++i) {
+        freed.push_back(static_cast<char*>(LargePagePool::allocate(kSize)));
+        std::memset(freed.back(), 1, kSize);
+    }
+    const size_t pagesBefore = ResidentPages(freed, kSize);
+    for (char* block : freed)
+        LargePagePool::deallocate(block, kSize);
+    LargePagePool::GiveBack();
+
+    // Of 64 KB runs of 4 KB pages, one page in 16 at most; the run under way keeps its pages.
+    EXPECT_GT(pagesBefore, size_t{10000});
+    EXPECT_LT(ResidentPages(freed, kSize), pagesBefore / 16 + 32);
+    const auto unmapped = std::count_if(freed.begin(), freed.end(), [](const char* b) { return !LargePagePool::Holds(b); });
+    EXPECT_GT(static_cast<size_t>(unmapped), kCount / 2);
+
+    // The same room, and more, for objects of another size.
+    constexpr size_t kLater = 96;
+    std::vector<uint64_t*> later;
+    for (size_t i = 0; i < kCount; ++i) {
+        auto* block = static_cast<uint64_t*>(LargePagePool::allocate(kLater));
+        ASSERT_TRUE(LargePagePool::Holds(block));
+        for (size_t word = 0; word < kLater / sizeof(uint64_t); ++word)
+            block[word] = i * 16 + word;
+        later.push_back(block);
+    }
+    size_t wrong = 0;
+    for (size_t i = 0; i < later.size(); ++i) {
+        for (size_t word = 0; word < kLater / sizeof(uint64_t); ++word)
+            wrong += later[i][word] != i * 16 + word;
+        LargePagePool::deallocate(later[i], kLater);
+    }
+    EXPECT_EQ(wrong, 0u);
+    LargePagePool::GiveBack();
 }
 
 // Objects are made on one thread and freed on another, as a closed piece is, while others

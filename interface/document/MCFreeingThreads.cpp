@@ -1,0 +1,97 @@
+#include "interface/document/MCFreeingThreads.h"
+
+#include "platform/core/AltSignalStack.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+MCFreeingThreads& MCFreeingThreads::Instance()
+{
+    static MCFreeingThreads threads;
+    return threads;
+}
+
+MCFreeingThreads::~MCFreeingThreads()
+{
+    std::list<Worker> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        workers.splice(workers.end(), m_workers);
+    }
+    for (Worker& worker : workers)
+        worker.thread.join();
+}
+
+void MCFreeingThreads::Run(std::function<void()> work)
+{
+    std::list<Worker> ended;
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_closed) {
+            ended = TakeEnded();
+            // Listed before the thread starts, under the lock a wait takes, so a wait never
+            // sees a moment with no work listed while some is about to run.
+            Worker& worker = m_workers.emplace_back();
+            worker.work = std::move(work);
+            try {
+                worker.thread = std::thread(&MCFreeingThreads::Body, this, std::ref(worker));
+                started = true;
+            } catch (const std::system_error&) {
+                work = std::move(worker.work);
+                m_workers.pop_back();
+            }
+        }
+    }
+    for (Worker& worker : ended)
+        worker.thread.join();
+    if (!started)
+        work();
+}
+
+bool MCFreeingThreads::Wait(std::chrono::milliseconds timeout)
+{
+    std::list<Worker> ended;
+    bool idle = false;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        idle = m_idle.wait_for(lock, timeout, [this] {
+            return std::all_of(m_workers.begin(), m_workers.end(), [](const Worker& w) { return w.ended; });
+        });
+        ended = TakeEnded();
+    }
+    for (Worker& worker : ended)
+        worker.thread.join();
+    return idle;
+}
+
+void MCFreeingThreads::Close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
+}
+
+void MCFreeingThreads::Body(Worker& worker)
+{
+    const plat::AltSignalStack altStack;
+    worker.work();
+    // What the work held goes on this thread too.
+    worker.work = nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    worker.ended = true;
+    m_idle.notify_all();
+}
+
+std::list<MCFreeingThreads::Worker> MCFreeingThreads::TakeEnded()
+{
+    std::list<Worker> ended;
+    for (auto at = m_workers.begin(); at != m_workers.end();) {
+        const auto next = std::next(at);
+        if (at->ended)
+            ended.splice(ended.end(), m_workers, at);
+        at = next;
+    }
+    return ended;
+}

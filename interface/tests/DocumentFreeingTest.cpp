@@ -1,0 +1,88 @@
+// A closed document's piece is freed on a thread of its own: a process that makes documents one
+// after another and ends as the last one closes leaks none of their pieces, and what a closed
+// piece took goes back to the system.
+
+#include "interface/tests/DocumentTestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#ifndef QUAVIX_DOCUMENTS_IN_A_ROW
+#define QUAVIX_DOCUMENTS_IN_A_ROW "DocumentsInARow"
+#endif
+
+namespace {
+
+using documenttest::DocumentTest;
+
+using DocumentFreeingTest = DocumentTest;
+
+// What this process has in memory, in bytes.
+size_t Resident()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t size = 0;
+    size_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A tool that makes, fills and closes three documents in a row and ends as the last one goes
+// (interface/tools/DocumentsInARow) ends well, every time: under the sanitizers the leak check
+// at its end finds nothing of the pieces, which are freed on threads of their own.
+TEST(DocumentFreeingToolTest, AToolEndingAsItsLastDocumentClosesLeaksNoneOfTheirPieces)
+{
+    for (int run = 0; run < 3; ++run) {
+        char pattern[] = "/tmp/quavix-in-a-row-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const std::string folder = pattern;
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUAVIX_MEDIA", "memory");
+        tool.setProcessEnvironment(env);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QUAVIX_DOCUMENTS_IN_A_ROW, {QString::fromStdString(folder)});
+        ASSERT_TRUE(tool.waitForStarted(30000));
+        ASSERT_TRUE(tool.waitForFinished(240000));
+        const std::string said = tool.readAll().toStdString();
+        std::filesystem::remove_all(folder);
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << "run " << run << ": " << said;
+        EXPECT_EQ(tool.exitCode(), 0) << "run " << run << ": " << said;
+        EXPECT_EQ(said.find("LeakSanitizer"), std::string::npos) << "run " << run << ": " << said;
+    }
+}
+
+// A piece of some 50,000 notes opened and closed: once it is freed, no more than a quarter of
+// what the process grew by while it was open stays in memory.
+TEST_F(DocumentFreeingTest, AClosedPieceGivesBackWhatItTook)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps what is freed for its checks";
+#endif
+    ASSERT_EQ(MCOpusDoc::WaitThreadsFinished(0), 1);
+    plat::MessageLoop::current().pump();
+    const size_t before = Resident();
+    auto doc = std::make_unique<MCOpusDoc>();
+    FillPiece(*doc, 16, 3200);
+    const size_t open = Resident();
+    doc->OnCloseDocument();
+    doc.reset();
+    ASSERT_EQ(MCOpusDoc::WaitThreadsFinished(0), 1);
+    plat::MessageLoop::current().pump();
+    const size_t closed = Resident();
+
+    ASSERT_GT(open, before + (size_t{16} << 20)) << "the piece is too small to tell";
+    EXPECT_LT(closed, before + (open - before) / 4)
+        << "before " << (before >> 20) << " MB, open " << (open >> 20) << " MB, closed " << (closed >> 20) << " MB";
+}
+
+}  // namespace
