@@ -27,10 +27,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -305,6 +307,46 @@ TEST_F(RecoveryTest, CopiesLeftBehindAreOfferedKeptAndOpened)
     EXPECT_TRUE(m_prompts.Texts().empty()) << "nothing more to offer";
 }
 
+// Many copies: the message names the newest few, newest first, and counts the others; its
+// details list every copy, newest first, and Cancel keeps them all.
+TEST_F(RecoveryTest, ManyCopiesAreOfferedNewestFirstEveryOneListed)
+{
+    constexpr int kCopies = 25;
+    const fs::path folder = MCRecovery::Folder();
+    fs::create_directories(folder);
+    const long writer = EndedProcess();
+    for (int i = 0; i < kCopies; ++i) {
+        // The names run against the times, so the folder's order is not the offer's.
+        const int piece = (i * 7) % kCopies + 1;
+        const std::string copy = (folder / plat::format("~copy %02d.kvd", i)).string();
+        SavePieceAt(copy, 1);
+        MCCopyDescription description = MCCopyDescription::Now(plat::format("Piece %02d", piece), "", std::nullopt);
+        description.pid = writer;
+        description.written = 1700000000 + 60 * piece;
+        Describe(copy, description);
+    }
+    UserPrompt::Message asked;
+    const UserPrompt::ScopedHook hook([&asked](const UserPrompt::Message& message) {
+        asked = message;
+        return UserPrompt::Answer::cancel;
+    });
+    EXPECT_TRUE(MCRecovery::Offer(*m_template).empty());
+
+    const auto listed = [](const std::string& text) {
+        std::vector<int> pieces;
+        for (size_t at = text.find("  Piece "); at != std::string::npos; at = text.find("  Piece ", at + 1))
+            pieces.push_back(std::stoi(text.substr(at + 8, 2)));
+        return pieces;
+    };
+    std::vector<int> newestFirst;
+    for (int piece = kCopies; piece >= 1; --piece)
+        newestFirst.push_back(piece);
+    EXPECT_EQ(listed(asked.text), std::vector<int>(newestFirst.begin(), newestFirst.begin() + 10)) << asked.text;
+    EXPECT_NE(asked.text.find("and 15 older ones"), std::string::npos) << asked.text;
+    EXPECT_EQ(listed(asked.details), newestFirst) << asked.details;
+    EXPECT_EQ(CopiesInFolder().size(), static_cast<size_t>(kCopies));
+}
+
 TEST_F(RecoveryTest, CopiesLeftBehindAreDeletedWhenDeclined)
 {
     ASSERT_NE(ChangedFile("song.kvd", 1), nullptr);
@@ -371,7 +413,9 @@ TEST_F(RecoveryTest, RecordsNamingFilesTheProgramDidNotWriteLeaveThemAlone)
 // offered nor deleted.
 TEST_F(RecoveryTest, AnEditedOrDamagedDescriptionMakesNoCopy)
 {
-    MCCopyDescription odd = LeftBehind("a \\ title\nwith = signs\r", "/music/a\nb\\n=c.kvd");
+    // Control characters a file's name may hold are written escaped, and read back.
+    MCCopyDescription odd =
+        LeftBehind("a \\ title\nwith = signs\r, \x01\x1b[1m\x7f and\ttab", "/music/a\nb\\n=c\x02.kvd");
     odd.originalIdentity = plat::FileIdentity{1, 2, 3, 4, 5};
     const std::optional<MCCopyDescription> back = MCCopyDescription::FromText(odd.Text());
     ASSERT_TRUE(back.has_value());
@@ -401,6 +445,17 @@ TEST_F(RecoveryTest, AnEditedOrDamagedDescriptionMakesNoCopy)
         {"a line without =", first + "title=x\nnonsense\n"},
         {"too long", first + "title=" + std::string(MCCopyDescription::kMaxText, 'x') + "\n"},
         {"binary", std::string("\0\xff\xfe\n", 4)},
+        {"a NUL in the title", first + "title=song" + '\0' + "x.kvd\n"},
+        {"a title of a NUL", first + "title=" + '\0' + "\n"},
+        {"a NUL in the file", first + "title=x\noriginal=/music/a" + '\0' + "b.kvd\n"},
+        {"an escaped NUL in the title", first + "title=song\\x00.kvd\n"},
+        {"an escaped NUL in the file", first + "title=x\noriginal=/a\\x00\n"},
+        {"a control byte in the title", first + "title=so\x01ng\n"},
+        {"an escape sequence in the title", first + "title=\x1b[31msong\n"},
+        {"a delete in the file", first + "title=x\noriginal=/music/\x7f.kvd\n"},
+        {"a carriage return as it is", first + "title=x\r\n"},
+        {"a hex escape cut short", first + "title=x\\x4\n"},
+        {"a hex escape that is no number", first + "title=x\\xzz\n"},
     };
     const fs::path folder = MCRecovery::Folder();
     fs::create_directories(folder);
@@ -676,11 +731,95 @@ TEST_F(RecoveryTest, ARecoveredDocumentSavesUnderItsOwnName)
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(readFile(File("song.mid")), midi);
 
-    // The untitled one asks for a name, proposing its title.
+    // The untitled one asks for a name, proposing its title (among the user's documents; see
+    // ARecoveredCopyWithoutAFileSavesAmongTheUsersFilesUnderItsWholeTitle).
     EXPECT_TRUE(untitled->GetPathName().empty());
     EXPECT_EQ(untitled->OnFileSave(), 0);
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(proposed, "Untitled3.kvd");
+    EXPECT_EQ(fs::path(proposed).filename().string(), "Untitled3.kvd");
+}
+
+// HOME names folder while the object lives.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& folder)
+    {
+        const char* before = std::getenv("HOME");
+        if (before)
+            m_before = before;
+        ::setenv("HOME", folder.c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (m_before)
+            ::setenv("HOME", m_before->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    std::optional<std::string> m_before;
+};
+
+// A recovered copy without a file of its own proposes its whole title at its first save, beside
+// the file it is a copy of where that folder is, else among the user's documents (else in the
+// home folder): never in the program's folder, never its title cut at a space.
+TEST_F(RecoveryTest, ARecoveredCopyWithoutAFileSavesAmongTheUsersFilesUnderItsWholeTitle)
+{
+    std::string proposed;
+    MCOpusDoc::SetSaveDialog([&proposed](std::string& name, int&, int) {
+        proposed = name;
+        return false;
+    });
+    const fs::path home = File("home");
+    const fs::path documents = home / "Documents";
+    const ScopedHome scopedHome(home.string());
+    SavePiece("my song.kvd", 1);
+    const fs::path folder = MCRecovery::Folder();
+    const fs::path elsewhere = File("elsewhere");
+    fs::create_directories(folder);
+    fs::create_directories(elsewhere);
+    struct Case {
+        const char* what;
+        fs::path copy;
+        std::string title;
+        std::string original;
+        bool documentsThere;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"a copy of a file changed since", folder / "~my song.kvd", "my song.kvd", File("my song.kvd"), true,
+         File("copy of my song.kvd")},
+        {"a copy of a document never saved", folder / "~Tune.kvd", "Tune for Anna", "", true,
+         documents / "Tune for Anna.kvd"},
+        {"the same without a documents folder", folder / "~Tune.kvd", "Tune for Anna", "", false,
+         home / "Tune for Anna.kvd"},
+        {"a copy from elsewhere of a file whose folder is gone", elsewhere / "~piece one.kvd", "piece one.kvd",
+         "/gone/folder/piece one.kvd", true, documents / "copy of piece one.kvd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.documentsThere)
+            fs::create_directories(documents);
+        else
+            fs::remove_all(documents);
+        // A description that does not say what the file was: the file counts as changed since.
+        SavePieceAt(c.copy.string(), 2);
+        MCCopyDescription description = MCCopyDescription::Now(c.title, c.original, std::nullopt);
+        description.pid = EndedProcess();
+        Describe(c.copy.string(), description);
+
+        MCOpusDoc* doc = m_template->OpenRecoveryCopy(c.copy.string(), description);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(doc->GetPathName().empty());
+        proposed.clear();
+        EXPECT_EQ(doc->OnFileSaveAs(), 0);
+        EXPECT_EQ(proposed, c.expected.string());
+        m_prompts.Answer(UserPrompt::Answer::no);
+        EXPECT_EQ(m_template->CloseDocument(doc), 1);
+    }
 }
 
 TEST_F(RecoveryTest, ACopyThatCannotBeOpenedIsSetAsideAndTheOthersStay)

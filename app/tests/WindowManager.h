@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -85,6 +86,28 @@ public:
             return std::nullopt;
         return Focus{said.substr(open + 1, close - open - 1),
                      said.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos};
+    }
+
+    // Where the window that has the keyboard lies on the screen, its frame aside.
+    struct Geometry {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::optional<Geometry> FocusedGeometry() const
+    {
+        const std::string said = Run(kKeys, {"getwindowfocus", "getwindowgeometry", "--shell"}).value_or("");
+        const auto value = [&said](const std::string& key) -> std::optional<int> {
+            const size_t at = said.find("\n" + key + "=");
+            if (at == std::string::npos)
+                return std::nullopt;
+            return std::atoi(said.c_str() + at + key.size() + 2);
+        };
+        const std::optional<int> x = value("X"), y = value("Y"), width = value("WIDTH"), height = value("HEIGHT");
+        if (!x || !y || !width || !height)
+            return std::nullopt;
+        return Geometry{*x, *y, *width, *height};
     }
 
     // Waits until a dialog titled title has the keyboard; whether one came.

@@ -1,10 +1,12 @@
 #include "interface/document/MCCopyDescription.h"
 
+#include "platform/core/Strings.h"
 #include "platform/storage/Storage.h"
 #include "platform/storage/StorageError.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
@@ -48,6 +50,14 @@ std::optional<ProcessStat> statOf(long pid)
     return result;
 }
 
+// A byte no line of a description holds as it is: the control characters but the tab (which
+// earlier writers left as it is).
+bool isControl(char c)
+{
+    const auto byte = static_cast<uint8_t>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7f;
+}
+
 std::string escaped(std::string_view value)
 {
     std::string out;
@@ -58,10 +68,23 @@ std::string escaped(std::string_view value)
             out += "\\n";
         else if (c == '\r')
             out += "\\r";
+        else if (isControl(c))
+            out += plat::format("\\x%02x", static_cast<unsigned>(static_cast<uint8_t>(c)));
         else
             out += c;
     }
     return out;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 std::optional<std::string> unescaped(std::string_view value)
@@ -74,14 +97,23 @@ std::optional<std::string> unescaped(std::string_view value)
         }
         if (++i == value.size())
             return std::nullopt;
-        if (value[i] == '\\')
+        if (value[i] == '\\') {
             out += '\\';
-        else if (value[i] == 'n')
+        } else if (value[i] == 'n') {
             out += '\n';
-        else if (value[i] == 'r')
+        } else if (value[i] == 'r') {
             out += '\r';
-        else
+        } else if (value[i] == 'x' && i + 2 < value.size() && hexDigit(value[i + 1]) >= 0 &&
+                   hexDigit(value[i + 2]) >= 0) {
+            // No path or title holds a NUL: a description that says so is damaged.
+            const int byte = hexDigit(value[i + 1]) * 16 + hexDigit(value[i + 2]);
+            if (byte == 0)
+                return std::nullopt;
+            out += static_cast<char>(byte);
+            i += 2;
+        } else {
             return std::nullopt;
+        }
     }
     return out;
 }
@@ -161,6 +193,10 @@ std::optional<MCCopyDescription> MCCopyDescription::FromText(std::string_view te
             return std::nullopt;
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
+        // The program writes every control character escaped: one found as it is was put there
+        // by something else, or the text is damaged.
+        if (std::any_of(line.begin(), line.end(), isControl))
+            return std::nullopt;
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             return std::nullopt;

@@ -18,9 +18,10 @@
 // MCRecovery::IsWhereCopiesGo), and names a document only while that document's file is as
 // described.
 //
-// The text is one "key=value" line each after a first line that names it; a value's line ends
-// and backslashes are escaped. Nothing read is trusted: a text that is too long, lacks its first
-// line or holds a value that does not parse is no description.
+// The text is one "key=value" line each after a first line that names it; a value's line ends,
+// backslashes and control characters are escaped. Nothing read is trusted: a text that is too
+// long, lacks its first line, holds a control character as it is (but a tab), a value that does
+// not parse or a NUL is no description.
 class INTERFACE_API MCCopyDescription {
 public:
     // The stream of the compound file that holds the description.

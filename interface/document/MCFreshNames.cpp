@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -22,14 +24,55 @@ constexpr size_t kMaxStem = 120;
 // The numbers a title's names go up to.
 constexpr int kMaxNumber = 10000;
 
-// Tabs and line ends would be awkward in a name; a slash would leave the folder.
-std::string cleanTitle(std::string title)
+// The length of the UTF-8 character that begins text, or 0 when none does (a byte out of
+// place, a character cut short or written too long, a surrogate).
+size_t characterLength(std::string_view text)
 {
-    for (char& c : title) {
-        if (c == '\t' || c == '\n' || c == '\r' || c == '/')
-            c = ' ';
+    const auto byte = [&text](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    if (length == 0 || text.size() < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
     }
-    return title.empty() ? std::string("Untitled") : title;
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) || (lead == 0xF0 && byte(1) < 0x90) ||
+        (lead == 0xF4 && byte(1) >= 0x90))
+        return 0;
+    return length;
+}
+
+// A name takes only what a user could type: control characters (a NUL among them) and slashes
+// become spaces, bytes that are no UTF-8 question marks; spaces at either end go.
+std::string cleanTitle(std::string_view title)
+{
+    std::string clean;
+    while (!title.empty()) {
+        const size_t length = characterLength(title);
+        const std::string_view character = title.substr(0, std::max<size_t>(length, 1));
+        title.remove_prefix(character.size());
+        const auto lead = static_cast<uint8_t>(character[0]);
+        if (length == 0)
+            clean += '?';
+        else if (lead < 0x20 || lead == 0x7F || lead == '/' ||
+                 (lead == 0xC2 && static_cast<uint8_t>(character[1]) < 0xA0))
+            clean += ' ';
+        else
+            clean += character;
+    }
+    const size_t first = clean.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "Untitled";
+    return clean.substr(first, clean.find_last_not_of(' ') - first + 1);
 }
 
 // At most max bytes of text, cut where no UTF-8 character is split.

@@ -13,8 +13,10 @@
 // numbers go on from the last one given: a start that moves many copies of one title into a
 // folder that holds many already tries each name once, not once a copy.
 //
-// The name takes the start of the title (tabs, line ends and slashes made spaces), bounded in
-// length whatever the title's, and always ends in ".kvd": the copy is a native document.
+// The name takes the start of the title, bounded in length whatever the title's, and only what
+// a user could type of it: control characters (tabs, line ends and NULs among them) and slashes
+// become spaces, bytes that are no UTF-8 question marks. It always ends in ".kvd": the copy is a
+// native document.
 class INTERFACE_API MCFreshNames {
 public:
     explicit MCFreshNames(std::string folder);

@@ -33,12 +33,14 @@
 #include "platform/core/ArchiveError.h"
 #include "platform/core/LargePagePool.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/core/Paths.h"
 #include "platform/core/ReplacingFile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -827,8 +829,13 @@ int MCOpusDoc::DoSave(const std::string& path, int replace)
     if (name.empty()) {
         name = m_pathName;
         if (replace && name.empty()) {
-            name = m_title.substr(0, m_title.find_first_of(" #%;/\\"));
+            // The whole title, but for what no file name holds.
+            name = m_title;
+            std::replace(name.begin(), name.end(), '/', ' ');
+            std::erase(name, '\0');
             name += ".kvd";
+            if (!m_saveFolder.empty())
+                name = plat::paths::join(m_saveFolder, name);
         }
         const SaveDialog dialog = copyHook(saveDialog());
         int format = m_header.GetFormat();

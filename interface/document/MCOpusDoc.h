@@ -112,6 +112,10 @@ public:
     [[nodiscard]] plat::Connection AddNameListener(std::function<void()> listener);
     const std::string& GetTitle() const { return m_title; }
     void SetTitle(const std::string& title) { m_title = title; }
+    // The folder the save dialog of a document without a file starts in (a recovered copy's:
+    // its original's folder); empty: the dialog's own choice.
+    const std::string& GetSaveFolder() const { return m_saveFolder; }
+    void SetSaveFolder(const std::string& folder) { m_saveFolder = folder; }
     int IsModified() const { return m_modified ? 1 : 0; }
     // Marking the document modified counts a change, even when it was modified already.
     void SetModifiedFlag(int modified = 1)
@@ -140,7 +144,8 @@ public:
     // Stop, state 1303, then the contents go; whoever holds the document deletes it.
     void OnCloseDocument();
     // Saves under a name (asking for one when path is empty); with replace, the document takes
-    // the name. 1 when saved.
+    // the name. 1 when saved. A document without a file proposes its whole title, in its save
+    // folder when it has one.
     int DoSave(const std::string& path, int replace);
     // The auto-save: writes the document as it stands into its backup file, with the copy's
     // description (see MCCopyDescription) beside it. When it fails, error (when given) gets the
@@ -254,6 +259,7 @@ private:
     std::unique_ptr<plat::Storage> m_rootStorage;
     std::string m_pathName;
     std::string m_title;
+    std::string m_saveFolder;
     // Where the last OnSaveDocument wrote (its name may differ from the one asked for), and what
     // the file written was.
     std::string m_savedPath;

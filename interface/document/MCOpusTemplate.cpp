@@ -21,9 +21,11 @@
 #include "sequencer/data/DCsqTrack.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QPixmap>
 #include <QMdiArea>
+#include <QStandardPaths>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -112,6 +114,24 @@ std::string withoutDocumentEnding(std::string name)
     return name;
 }
 
+// Where the first save of a recovered document without a file of its own starts: beside the
+// file it is a copy of, when that folder is there (and is not where the copies go), else among
+// the user's documents.
+std::string saveFolderFor(const std::string& original)
+{
+    std::error_code error;
+    if (!original.empty()) {
+        const std::string folder = plat::paths::folder(original);
+        if (std::filesystem::is_directory(folder, error) &&
+            !std::filesystem::equivalent(folder, MCRecovery::Folder(), error))
+            return folder;
+    }
+    const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    if (!documents.empty() && std::filesystem::is_directory(documents, error))
+        return documents;
+    return QDir::homePath().toStdString();
+}
+
 int currentYear()
 {
     const std::time_t now = std::time(nullptr);
@@ -188,7 +208,8 @@ MCOpusDoc* MCOpusTemplate::OpenDocumentFile(const std::string& path)
     // would be deleted or written over by that instance.
     if (MCFileHold::IsHeld(path) || (described && description.WriterIsRunning())) {
         plat::trace("MCOpusTemplate::OpenDocumentFile -- %s is in use by another instance", path.c_str());
-        return OpenCopyOf(path, described ? description.title : plat::paths::name(path).substr(1));
+        return OpenCopyOf(path, described ? description.title : plat::paths::name(path).substr(1),
+                          described ? description.original : std::string());
     }
     if (described) {
         plat::trace("MCOpusTemplate::OpenDocumentFile -- %s is a recovery copy of %s", path.c_str(),
@@ -232,12 +253,13 @@ MCOpusDoc* MCOpusTemplate::OpenDocumentTemplate(const std::string& path)
     return doc;
 }
 
-MCOpusDoc* MCOpusTemplate::OpenCopyOf(const std::string& path, const std::string& title)
+MCOpusDoc* MCOpusTemplate::OpenCopyOf(const std::string& path, const std::string& title, const std::string& original)
 {
     MCOpusDoc* doc = OpenNativeCopy(path);
     if (!doc)
         return nullptr;
     doc->SetTitle("copy of " + withoutDocumentEnding(title));
+    doc->SetSaveFolder(saveFolderFor(original));
     doc->SetPathName({}, 0);
     doc->SetModifiedFlag(1);
     return doc;
@@ -249,7 +271,7 @@ MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const MCCop
     // about a document, no reason to save over that document or delete the file.
     if (!MCRecovery::IsWhereCopiesGo(path, description)) {
         plat::trace("MCOpusTemplate::OpenRecoveryCopy -- %s is no copy the program wrote", path.c_str());
-        return OpenCopyOf(path, description.title);
+        return OpenCopyOf(path, description.title, description.original);
     }
     // Held from here on, so that the document's own backup never takes the copy's place.
     const MCFileHold claim(path);
@@ -278,6 +300,7 @@ MCOpusDoc* MCOpusTemplate::OpenRecoveryCopy(const std::string& path, const MCCop
         else if (openElsewhere)
             name = plat::format("%s (copy written %s)", name.c_str(), description.WrittenText().c_str());
         doc->SetTitle(name);
+        doc->SetSaveFolder(saveFolderFor(itself ? std::string() : original));
         doc->SetPathName({}, 0);
     } else {
         doc->SetPathName(original, 0);

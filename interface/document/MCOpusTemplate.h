@@ -66,7 +66,8 @@ public:
     // is the copy itself, it is untitled, named by the title without a document file's ending;
     // with a file that changed since, or that another open document has already, it is
     // untitled too, its title saying whose copy it is, so that nothing is written over that
-    // file without its name being chosen.
+    // file without its name being chosen. An untitled one's first save proposes its whole title
+    // beside that file, else among the user's documents.
     MCOpusDoc* OpenRecoveryCopy(const std::string& path, const MCCopyDescription& description);
     // A new empty document.
     virtual MCOpusDoc* OpenNewDocument();
@@ -101,8 +102,9 @@ private:
     // or a recovery copy. Says why when the file cannot be opened.
     MCOpusDoc* OpenNativeCopy(const std::string& path);
     // Reads the file at path into a modified untitled document, "copy of" title, that neither
-    // holds the file nor writes or deletes it.
-    MCOpusDoc* OpenCopyOf(const std::string& path, const std::string& title);
+    // holds the file nor writes or deletes it; its first save starts beside original (the file
+    // it is a copy of, where known), else among the user's documents.
+    MCOpusDoc* OpenCopyOf(const std::string& path, const std::string& title, const std::string& original);
     void SetDefaultTitle(MCOpusDoc* doc);
     void RemoveDocument(MCOpusDoc* doc);
     // Takes a frame out of the MDI area and deletes it when the event loop next runs (or with

@@ -10,16 +10,20 @@
 #include "interface/document/MCOpusWnd.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Profile.h"
+#include "platform/core/ReplacingFile.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Trace.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/storage/Storage.h"
 #include "platform/storage/StorageError.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,8 +31,11 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -158,6 +165,113 @@ bool holdsWhatItsFileHolds(const std::string& copy, const std::string& original)
     }
 }
 
+MCRecovery::MoveProbe& moveProbe()
+{
+    static MCRecovery::MoveProbe probe;
+    return probe;
+}
+
+// What the name of the note beside a copy being copied into the folder ends with.
+constexpr std::string_view kMovingEnding = ".moving";
+// The block a copy is copied in.
+constexpr size_t kCopyBlock = 64 * 1024;
+
+// The note beside target, the name a copy is being copied to, that names the copy's source.
+std::string movingNote(const std::string& target)
+{
+    return plat::paths::join(plat::paths::folder(target), "." + plat::paths::name(target) + std::string(kMovingEnding));
+}
+
+// Writes the note that names source, on the disk; whether it is there.
+bool writeNote(const std::string& note, const std::string& source)
+{
+    const int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const std::string line = source + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    return written;
+}
+
+// Copies the copy at source to target, the empty name it took in the folder on another file
+// system, and removes source. The copy is written into a recorded temporary beside target (see
+// plat::ReplacingFile) and takes target's name only once it is whole and on the disk; until
+// source is gone a note beside target, held meanwhile, names source. A move cut short at any
+// byte leaves source or the whole copy (see finishMoves). Whether source is at target now;
+// when not, target is as it was and source where it lies.
+bool copyInto(const std::string& source, const std::string& target, const MCRecovery::MoveProbe& probe)
+{
+    const auto before = [&probe](MCRecovery::MoveStep step, uint64_t copied) {
+        if (probe.before)
+            probe.before(step, copied);
+    };
+    const std::string note = movingNote(target);
+    std::error_code ignored;
+    try {
+        if (!writeNote(note, source))
+            throw std::system_error(errno, std::generic_category(), "cannot write " + note);
+        const MCFileHold noteHold(note);
+        std::ifstream in(source, std::ios::binary);
+        if (!in || !noteHold.IsHolding())
+            throw std::system_error(errno, std::generic_category(), "cannot read " + source);
+        plat::ReplacingFile copy(target);
+        std::vector<uint8_t> buffer(kCopyBlock);
+        uint64_t copied = 0;
+        while (in) {
+            before(MCRecovery::MoveStep::copy, copied);
+            in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+            const auto n = static_cast<size_t>(in.gcount());
+            copy.writeAt(copied, buffer.data(), n);
+            copied += n;
+        }
+        if (in.bad())
+            throw std::system_error(EIO, std::generic_category(), "cannot read " + source);
+        before(MCRecovery::MoveStep::name, copied);
+        copy.commit();
+        before(MCRecovery::MoveStep::removeSource, copied);
+        std::error_code removal;
+        if (!fs::remove(source, removal) && removal) {
+            // Two whole copies would both be offered: the one that stays is the source.
+            fs::remove(target, ignored);
+            throw std::system_error(removal, "cannot remove " + source);
+        }
+    } catch (const std::exception& e) {
+        plat::trace("MCRecovery: %s cannot be moved to %s: %s", source.c_str(), target.c_str(), e.what());
+        fs::remove(note, ignored);
+        return false;
+    }
+    fs::remove(note, ignored);
+    return true;
+}
+
+// Finishes the moves into the folder that were cut short (the process killed, the machine gone
+// down), as the notes they left say: a source whose whole copy took its name goes. The note
+// goes with it; the name a move took and never filled goes as any empty one (see leftBehind),
+// and the temporary it wrote into as any stale one (see plat::ReplacingFile), so the source
+// that stays is moved again.
+void finishMoves(const std::string& folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(".~") || !name.ends_with(kMovingEnding) || !isRegularFile(it->path().string()) ||
+            MCFileHold::IsHeld(it->path().string()))
+            continue;
+        const std::string target = plat::paths::join(folder, name.substr(1, name.size() - 1 - kMovingEnding.size()));
+        std::ifstream in(it->path(), std::ios::binary);
+        std::string source;
+        std::getline(in, source);
+        std::error_code ignored;
+        if (!source.empty() && source[0] == '/' && isRegularFile(target) && fs::file_size(target, ignored) > 0 &&
+            sameBytes(source, target)) {
+            plat::trace("MCRecovery: %s was moved to %s; it goes", source.c_str(), target.c_str());
+            fs::remove(source, ignored);
+        }
+        fs::remove(it->path(), ignored);
+    }
+}
+
 // Moves a copy to a new name of names' folder (copied, then removed, across file systems); the
 // new path, or nothing when it stays where it lies.
 std::optional<std::string> moveInto(MCFreshNames& names, const std::string& path, const std::string& title)
@@ -166,16 +280,43 @@ std::optional<std::string> moveInto(MCFreshNames& names, const std::string& path
     const std::optional<std::string> moved = names.Take(title, why);
     if (!moved)
         return std::nullopt;
+    // Held until the copy is there, so that a start meanwhile does not take it for a name that a
+    // move cut short left empty.
+    const MCFileHold reservation(*moved);
+    if (!reservation.IsHolding())
+        return std::nullopt;
+    const MCRecovery::MoveProbe probe = moveProbe();
     std::error_code error;
-    fs::rename(path, *moved, error);
-    if (!error)
-        return moved;
-    if (fs::copy_file(path, *moved, fs::copy_options::overwrite_existing, error) && !error) {
-        fs::remove(path, error);
-        return moved;
+    if (probe.rename) {
+        fs::rename(path, *moved, error);
+        if (!error)
+            return moved;
     }
+    if ((!probe.rename || error.value() == EXDEV) && copyInto(path, *moved, probe))
+        return moved;
     fs::remove(*moved, error);
     return std::nullopt;
+}
+
+// The copies the offer names in its message, the newest; the others are counted.
+constexpr size_t kShownCopies = 10;
+// The longest title or path the message shows whole.
+constexpr size_t kShownLength = 100;
+
+// text, or its start and end around an ellipsis when it is longer than longest bytes; no
+// character is cut in two.
+std::string shortened(const std::string& text, size_t longest)
+{
+    if (text.size() <= longest)
+        return text;
+    const auto isContinuation = [&text](size_t i) { return (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80; };
+    size_t head = longest / 2;
+    while (head > 0 && isContinuation(head))
+        --head;
+    size_t tail = text.size() - longest / 2;
+    while (tail < text.size() && isContinuation(tail))
+        ++tail;
+    return text.substr(0, head) + "\xE2\x80\xA6" + text.substr(tail);
 }
 
 void tell(const std::string& text, plat::UserPrompt::Icon icon)
@@ -222,9 +363,19 @@ std::vector<Found> leftBehind(const std::vector<std::string>& recentFiles, bool&
         for (const std::string& file : recentFiles)
             candidates.push_back(besideName(file));
         std::error_code error;
+        finishMoves(folder);
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            if (it->path().filename().string().starts_with("~"))
-                candidates.push_back(it->path().string());
+            const std::string path = it->path().string();
+            if (!it->path().filename().string().starts_with("~"))
+                continue;
+            // An empty file that nobody holds is a name that a move or a save took and never
+            // filled, cut short: it goes before any copy takes a new name.
+            std::error_code ignored;
+            if (isRegularFile(path) && fs::file_size(path, ignored) == 0 && !ignored && !MCFileHold::IsHeld(path)) {
+                fs::remove(path, ignored);
+                continue;
+            }
+            candidates.push_back(path);
         }
         std::vector<std::string> kept;
         // Each file once, whatever its names: a link, another spelling, the same path.
@@ -448,18 +599,35 @@ std::vector<MCOpusDoc*> MCRecovery::Offer(MCOpusTemplate& templ, const std::vect
     std::vector<Found> found = leftBehind(recentFiles, indexed);
     if (found.empty())
         return opened;
+    // Newest first: the work the user last did is what they look for.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.copy.description.written > b.copy.description.written;
+    });
+    const auto line = [](const MCCopyDescription& description, size_t longest) {
+        return "  " + shortened(description.title, longest) +
+               (description.original.empty() ? std::string(" (never saved)")
+                                              : " (" + shortened(description.original, longest) + ")") +
+               ", written " + description.WrittenText() + "\n";
+    };
     std::string list;
-    for (const Found& each : found) {
-        const MCCopyDescription& description = each.copy.description;
-        list += "  " + description.title +
-                (description.original.empty() ? std::string(" (never saved)") : " (" + description.original + ")") +
-                ", written " + description.WrittenText() + "\n";
+    std::string shown;
+    for (size_t i = 0; i < found.size(); ++i) {
+        list += line(found[i].copy.description, std::string::npos);
+        if (i < kShownCopies)
+            shown += line(found[i].copy.description, kShownLength);
     }
+    // The message keeps within the screen however many copies there are; the whole list
+    // unfolds below it.
+    if (found.size() > kShownCopies)
+        shown += plat::format("  and %zu older ones, the oldest written %s: Show Details lists them all.\n",
+                              found.size() - kShownCopies, found.back().copy.description.WrittenText().c_str());
     plat::UserPrompt::Message message;
     message.caption = DocumentStrings::applicationName();
     message.text = plat::format("%s ended before these documents were saved:\n\n%s\nCopies of them were kept. Open "
                                 "them now?\n\nNo deletes the copies; Cancel keeps them for the next start.",
-                                DocumentStrings::applicationName().c_str(), list.c_str());
+                                DocumentStrings::applicationName().c_str(), shown.c_str());
+    if (found.size() > kShownCopies)
+        message.details = list;
     message.buttons = plat::UserPrompt::Buttons::yesNoCancel;
     message.icon = plat::UserPrompt::Icon::question;
     message.defaultAnswer = plat::UserPrompt::Answer::yes;
@@ -513,6 +681,11 @@ std::vector<MCOpusDoc*> MCRecovery::Offer(MCOpusTemplate& templ, const std::vect
     }
     }
     return opened;
+}
+
+MCRecovery::MoveProbe MCRecovery::SetMoveProbe(MoveProbe probe)
+{
+    return std::exchange(moveProbe(), std::move(probe));
 }
 
 int MCRecovery::FormatOf(const std::string& path)

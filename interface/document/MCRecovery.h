@@ -4,6 +4,8 @@
 
 #include "interface/document/MCCopyDescription.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,16 +66,35 @@ public:
     // into the folder first where it can, out of the way of the document's next backup; one
     // that holds what its document's file holds is removed instead. Nothing elsewhere is
     // touched, whatever the index names.
+    // A move from another file system copies into a recorded temporary beside the new name,
+    // which the copy takes once it is whole and on the disk, and then removes the source; a move
+    // cut short at any point leaves the source or the whole copy. What such a move left is
+    // finished here first: a source whose whole copy took its name goes, and so does an empty
+    // file of the folder that nobody holds (a name a move or a save took and never filled).
     static std::vector<Copy> Left(const std::vector<std::string>& recentFiles = {});
     // Deletes a copy and its index entry.
     static void Discard(const Copy& copy);
-    // Lists the copies left behind, each with the time it was written, and asks what to do:
+    // Lists the copies left behind, newest first, each with the time it was written, and asks
+    // what to do (the message names the newest few and counts the others; the whole list
+    // unfolds below it, so the question fits the screen however many there are):
     // Yes opens each into templ as a modified document (see MCOpusTemplate::OpenRecoveryCopy;
     // it keeps the copy as its backup, so the copy goes once the document is saved or closed,
     // and a copy that cannot be opened is set aside), No deletes them, Cancel keeps them for
     // the next start. The copies are held meanwhile, so no other instance takes them. The
     // documents opened, their frames shown.
     static std::vector<MCOpusDoc*> Offer(MCOpusTemplate& templ, const std::vector<std::string>& recentFiles = {});
+    // The steps of a move into the folder by copying, for tests that stop the process at one:
+    // before each block of the copy (with the bytes copied before it), before the whole copy
+    // takes its name, before the source goes.
+    enum class MoveStep { copy, name, removeSource };
+    struct MoveProbe {
+        // Whether a move tries a rename first; without, it copies as across file systems.
+        bool rename = true;
+        std::function<void(MoveStep step, uint64_t copied)> before;
+    };
+    // Installs probe for the moves that follow; the one it replaces.
+    static MoveProbe SetMoveProbe(MoveProbe probe);
+
     // The format (MCOpusHeader's) a document's file is in, from its first bytes: a Standard
     // MIDI File's type, in a RIFF MIDI file or not; the native format for anything else.
     static int FormatOf(const std::string& path);

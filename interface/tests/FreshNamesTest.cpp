@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,6 +69,34 @@ TEST_F(FreshNamesTest, AnyTitleGivesANameInTheFolder)
     EXPECT_EQ(name, "~" + accents.substr(0, 120) + ".kvd");
     EXPECT_EQ(entries().size(), 1u);
     EXPECT_EQ(folderEntries(folder).size(), 3u);
+}
+
+// A name holds only what a user could type: whatever bytes a title holds (a NUL, control
+// characters, bytes that are no UTF-8), the name is one file in the folder, ending in ".kvd".
+TEST_F(FreshNamesTest, ANameHoldsOnlyWhatAUserCouldType)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {std::string("song\0x", 6), "~song x.kvd"},
+        {std::string("song\0", 5), "~song.kvd"},
+        {std::string("\0", 1), "~Untitled.kvd"},
+        {"so\x01ng\x7f", "~so ng.kvd"},
+        {"\x1b[31mred\r\n", "~[31mred.kvd"},
+        {"a\xc2\x85" "b", "~a b.kvd"},
+        {"caf\xe9", "~caf?.kvd"},
+        {"\xed\xa0\x80", "~???.kvd"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x99\xaa", "~\xc3\xa9t\xc3\xa9 \xe2\x99\xaa.kvd"},
+    };
+    MCFreshNames names(m_dir.string());
+    for (const auto& [title, expected] : cases) {
+        SCOPED_TRACE(expected);
+        std::string why;
+        const std::optional<std::string> path = names.Take(title, why);
+        ASSERT_TRUE(path.has_value()) << why;
+        EXPECT_EQ(path->find('\0'), std::string::npos);
+        EXPECT_EQ(*path, file(expected));
+        EXPECT_TRUE(std::filesystem::is_regular_file(*path));
+    }
+    EXPECT_EQ(entries().size(), cases.size());
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ public:
         // The answer when no one is asked, and the button that has the focus. Unset, or not
         // one of the buttons shown, it is the first button.
         std::optional<Answer> defaultAnswer;
+        // More text, which the user may unfold below the message in a box of its own that
+        // scrolls: the whole of a long list whose start the message shows.
+        std::string details = {};
     };
 
     using Hook = std::function<Answer(const Message&)>;

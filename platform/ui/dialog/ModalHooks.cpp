@@ -167,6 +167,8 @@ void ModalHooks::installMessageBoxes()
                         QString::fromStdString(message.text), buttonsOf(message.buttons));
         const UserPrompt::Answer fallback = UserPrompt::defaultAnswer(message);
         box.setDefaultButton(buttonOf(fallback));
+        if (!message.details.empty())
+            box.setDetailedText(QString::fromStdString(message.details));
         if (runDialog(box) < 0)
             return fallback;
         QAbstractButton* clicked = box.clickedButton();
