@@ -33,6 +33,11 @@ CWindowMenu::CWindowMenu(QMainWindow& frame, QMdiArea& area, plat::ui::CommandAc
     : m_frame(frame), m_area(area), m_actions(actions)
 {
     connect(&m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        // The window that filled the area was closed: the one that comes to the front fills
+        // it in its place.
+        const bool closed = !m_followed || m_followed->isHidden();
+        if (active && m_filling && closed && !active->isMaximized())
+            active->showMaximized();
         Follow(active);
         Fill();
     });
@@ -100,8 +105,7 @@ void CWindowMenu::Activate(uint32_t id)
     const size_t index = id - FirstWindowEntry;
     if (id < FirstWindowEntry || index >= windows.size())
         return;
-    const QMdiSubWindow* active = m_area.activeSubWindow();
-    Bring(windows[index], active && active->isMaximized());
+    Bring(windows[index]);
 }
 
 void CWindowMenu::Update(uint32_t id, plat::ui::CommandState& state) const
@@ -122,7 +126,7 @@ void CWindowMenu::Step(int step)
     const auto count = static_cast<std::ptrdiff_t>(windows.size());
     std::ptrdiff_t index = found == windows.end() ? (step > 0 ? -1 : 0) : found - windows.begin();
     index = ((index + step) % count + count) % count;
-    Bring(windows[static_cast<size_t>(index)], active && active->isMaximized());
+    Bring(windows[static_cast<size_t>(index)]);
 }
 
 bool CWindowMenu::IsStepKey(const QKeyEvent& key) const
@@ -140,13 +144,10 @@ bool CWindowMenu::IsStepKey(const QKeyEvent& key) const
     return false;
 }
 
-void CWindowMenu::Bring(QMdiSubWindow* window, bool maximized)
+void CWindowMenu::Bring(QMdiSubWindow* window)
 {
-    // The window in front filled the area: the next one does too, so the user stays in the
-    // same view of the documents.
-    if (maximized)
-        window->showMaximized();
-    else if (window->isMinimized())
+    // A minimised window comes back; the area shows it as large as the one in front was.
+    if (window->isMinimized())
         window->showNormal();
     m_area.setActiveSubWindow(window);
     if (QWidget* view = window->widget())
@@ -161,8 +162,12 @@ void CWindowMenu::Follow(QMdiSubWindow* active)
         disconnect(m_stateChanged);
         disconnect(m_titleChanged);
         m_followed = active;
+        m_filling = active && active->isMaximized();
         if (active) {
-            m_stateChanged = connect(active, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateTitle(); });
+            m_stateChanged = connect(active, &QMdiSubWindow::windowStateChanged, this, [this] {
+                m_filling = m_followed && m_followed->isMaximized();
+                UpdateTitle();
+            });
             m_titleChanged = connect(active, &QWidget::windowTitleChanged, this, [this] { UpdateTitle(); });
         }
     }

@@ -51,7 +51,7 @@ public:
     void UpdateTitle();
 
 private:
-    void Bring(QMdiSubWindow* window, bool maximized);
+    void Bring(QMdiSubWindow* window);
     void Follow(QMdiSubWindow* active);
 
     QMainWindow& m_frame;
@@ -62,6 +62,8 @@ private:
     std::vector<QPointer<QAction>> m_listed;
     // The window in front, whose state and title the main window's title follows.
     QPointer<QMdiSubWindow> m_followed;
+    // Whether the window in front fills the area, as last seen: known still when it is closed.
+    bool m_filling = false;
     QMetaObject::Connection m_stateChanged;
     QMetaObject::Connection m_titleChanged;
 };

@@ -15,6 +15,7 @@
 #include "app/tests/VirtualDisplay.h"
 #include "app/tests/WindowManager.h"
 #include "interface/document/MCOpusDoc.h"
+#include "interface/views/MCToolWnd.h"
 #include "interface/document/MCOpusTemplate.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/command/CommandActions.h"
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -258,6 +260,18 @@ TEST_F(DocumentWindowsProgramTest, TwoDocumentsSwitchByTheKeysAndTheWindowMenuFi
         EXPECT_EQ(Active(app)->isMaximized(), fill);
         ExpectTitle(app, TitleFor(Active(app), fill));
     }
+
+    // Closing the window in front while it fills the area brings the other, filling it, and
+    // the title follows; with the last one closed the title is the program's alone.
+    ASSERT_NO_FATAL_FAILURE(SetFilling(app, true));
+    const QMdiSubWindow* remaining = windows[1 - IndexOf(windows, Active(app))];
+    ASSERT_TRUE(app.Router().execute(AppCommandIds::CloseWindow));
+    ASSERT_TRUE(RunUntil([&] { return Active(app) == remaining; }, 10000));
+    EXPECT_TRUE(Active(app)->isMaximized());
+    ExpectTitle(app, TitleFor(remaining, true));
+    ASSERT_TRUE(app.Router().execute(AppCommandIds::CloseWindow));
+    ASSERT_TRUE(RunUntil([&] { return app.Template()->GetDocuments().empty(); }, 10000));
+    ExpectTitle(app, "Quavix");
     Quit(app);
 }
 
@@ -304,6 +318,59 @@ TEST_F(DocumentWindowsProgramTest, TenDocumentsAreEachReachedInTurnAndFromTheWin
     ASSERT_NO_FATAL_FAILURE(PressTo(app, "4", windows, 3));
     ExpectTitle(app, TitleFor(windows[3], true));
     Screenshot("window-ten-filling-title.png");
+    Quit(app);
+}
+
+// A style whose document windows keep their own title bar when they fill the area (as some
+// desktops' styles do): the main window's title still names the one in front.
+TEST_F(DocumentWindowsProgramTest, TheTitleNamesTheDocumentInFrontWhateverTheStyle)
+{
+    class TitleBarStyle : public QProxyStyle {
+    public:
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* answer) const override
+        {
+            if (hint == SH_Workspace_FillSpaceOnMaximize)
+                return 1;
+            return QProxyStyle::styleHint(hint, option, widget, answer);
+        }
+    };
+    CQuavixApplication application(s_argc, s_argv);
+    QApplication::setStyle(new TitleBarStyle);
+    CMainApp app(Documents(2));
+    ASSERT_NO_FATAL_FAILURE(Start(app, 2));
+    const std::vector<QMdiSubWindow*> windows = Windows(app);
+    ASSERT_NO_FATAL_FAILURE(SetFilling(app, true));
+    ExpectTitle(app, TitleFor(Active(app), true));
+    const size_t from = IndexOf(windows, Active(app));
+    ASSERT_NO_FATAL_FAILURE(PressTo(app, "ctrl+F6", windows, 1 - from));
+    ExpectTitle(app, TitleFor(Active(app), true));
+    Active(app)->showNormal();
+    ASSERT_TRUE(RunUntil([&] { return !Active(app)->isMaximized(); }));
+    ExpectTitle(app, "Quavix");
+    Quit(app);
+}
+
+// The keys that step through the documents are the main window's: in a floating tool window
+// (the inspector, whose pages take Ctrl+Tab) they stay with that window.
+TEST_F(DocumentWindowsProgramTest, InAFloatingToolWindowTheKeysStayWithIt)
+{
+    CQuavixApplication application(s_argc, s_argv);
+    CMainApp app(Documents(2));
+    ASSERT_NO_FATAL_FAILURE(Start(app, 2));
+    QMdiSubWindow* front = Active(app);
+    MCToolWnd* inspector = app.Frame()->ToolWindow(CMainFrame::kInspector);
+    ASSERT_NE(inspector, nullptr);
+    inspector->show();
+    inspector->setFloating(true);
+    inspector->activateWindow();
+    ASSERT_TRUE(RunUntil([&] { return QApplication::activeWindow() == inspector; })) << "the inspector has not the keyboard";
+    for (const char* keys : {"ctrl+Tab", "ctrl+F6", "ctrl+shift+Tab"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(m_manager.Press(keys));
+        RunUntil([] { return false; }, 500);
+        EXPECT_EQ(Active(app), front);
+    }
     Quit(app);
 }
 
