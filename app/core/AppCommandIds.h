@@ -74,6 +74,11 @@ inline constexpr uint32_t FirstPalettePage = 38960;
 inline constexpr uint32_t LastPalettePage = 38999;
 inline constexpr uint32_t CloseWindow = 39000;
 inline constexpr uint32_t CloseAllWindows = 39001;
+inline constexpr uint32_t NextWindow = 39002;
+inline constexpr uint32_t PreviousWindow = 39003;
+// A document window listed in "&Window": FirstWindowEntry + its place in the list.
+inline constexpr uint32_t FirstWindowEntry = 39010;
+inline constexpr uint32_t LastWindowEntry = 39265;
 
 // The standard commands every document program has.
 inline constexpr uint32_t FileNew = 57600;

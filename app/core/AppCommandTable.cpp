@@ -137,6 +137,9 @@ constexpr Command kCommands[] = {
     checked(item(Inspector, "I&nspector", "Show or hide the inspector\nInspector")),
     item(CloseWindow, "&Close Window", "Close the active document window\nClose Window"),
     item(CloseAllWindows, "Close &All Windows", "Close every document window\nClose All Windows"),
+    item(NextWindow, "Ne&xt Window", "Bring the next document window to the front\nNext Window", "Ctrl+F6; Ctrl+Tab"),
+    item(PreviousWindow, "Pre&vious Window", "Bring the previous document window to the front\nPrevious Window",
+         "Ctrl+Shift+F6; Ctrl+Shift+Tab"),
 
     // Help
     item(HelpTopics, "Help T&opics", "Say where help on Quavix is found\nHelp Topics"),

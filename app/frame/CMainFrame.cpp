@@ -26,6 +26,7 @@
 #include "app/frame/CTimeBar.h"
 #include "app/frame/CToolPlaceholderWnd.h"
 #include "app/frame/CTransportBar.h"
+#include "app/frame/CWindowMenu.h"
 #include "inspector/views/CPropertiesWnd.h"
 #include "interface/controls/MCButton2.h"
 #include "interface/core/MCBitmap.h"
@@ -220,6 +221,7 @@ int CMainFrame::Create()
     m_client->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(m_client);
     m_template.SetMdiArea(m_client);
+    m_windowMenu = std::make_unique<CWindowMenu>(*this, *m_client, m_actions);
 
     // The shared palette comes from the splash picture's colours.
     auto bitmap = std::make_unique<MCBitmap>();
@@ -305,6 +307,13 @@ void CMainFrame::ActivateFrame()
         });
     }
     m_flags |= 1;
+}
+
+void CMainFrame::CancelAutoNew()
+{
+    if (m_autoNewTimer)
+        plat::ui::UiTimers::kill(m_autoNewTimer);
+    m_autoNewTimer = 0;
 }
 
 void CMainFrame::RestoreLayout()
@@ -809,6 +818,10 @@ bool CMainFrame::onCommand(uint32_t id)
         }
         return true;
     }
+    if (id >= FirstWindowEntry && id <= LastWindowEntry) {
+        m_windowMenu->Activate(id);
+        return true;
+    }
     if (id >= FirstPreferences && id <= LastPreferences) {
         CPrefsWnd sheet(static_cast<int>(id - FirstPreferences), this);
         plat::ui::ModalHooks::runDialog(sheet);
@@ -952,6 +965,10 @@ bool CMainFrame::onCommand(uint32_t id)
     case CloseAllWindows:
         CloseAllChildren();
         return true;
+    case NextWindow:
+    case PreviousWindow:
+        m_windowMenu->Step(id == NextWindow ? 1 : -1);
+        return true;
     default: return false;
     }
 }
@@ -995,6 +1012,10 @@ bool CMainFrame::onUpdateCommand(uint32_t id, plat::ui::CommandState& state)
         state.enabled = doc != nullptr;
         return true;
     }
+    if (id >= FirstWindowEntry && id <= LastWindowEntry) {
+        m_windowMenu->Update(id, state);
+        return true;
+    }
     if ((id >= FirstEffect && id <= LastEffect) || (id >= FirstPreferences && id <= LastPreferences))
         return true;
     switch (id) {
@@ -1020,6 +1041,8 @@ bool CMainFrame::onUpdateCommand(uint32_t id, plat::ui::CommandState& state)
         return true;
     case CloseWindow:
     case CloseAllWindows:
+    case NextWindow:
+    case PreviousWindow:
         state.enabled = m_client && m_client->activeSubWindow() != nullptr;
         return true;
     // The editing commands belong to the active view and document; they reach the frame only
@@ -1070,6 +1093,14 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return QMainWindow::eventFilter(watched, event);
+    }
+    // The keys that step through the document windows are the frame's: a floating tool
+    // window keeps them for itself (the inspector's pages take Ctrl+Tab).
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() != this && m_windowMenu &&
+        m_windowMenu->IsStepKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
     }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QMainWindow::eventFilter(watched, event);

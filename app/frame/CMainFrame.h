@@ -25,6 +25,7 @@ class CMainStatusBar;
 class CTimeBar;
 class MCSequenceTimeSource;
 class CTransportBar;
+class CWindowMenu;
 class ECBase;
 class MCOpusDoc;
 class MCOpusTemplate;
@@ -95,6 +96,8 @@ public:
     void OpenAutoTemplate();
     bool AutoSaveTimerRunning() const { return m_autoSaveTimer != 0; }
     bool AutoNewTimerRunning() const { return m_autoNewTimer != 0; }
+    // A start that names files opens those alone: the automatic new document is not made.
+    void CancelAutoNew();
     bool AutoSavePending() const { return (m_flags & 4) != 0; }
 
     // Opens a file dropped on the frame; the program installs it.
@@ -115,6 +118,8 @@ public:
 
     CHotKeyTable& HotKeys() { return m_hotKeys; }
     CClientWnd* Client() const { return m_client; }
+    // The document windows' list in "&Window", their keys and the title that names them.
+    CWindowMenu* WindowMenu() const { return m_windowMenu.get(); }
     QToolBar* ToolBar(int index) const { return m_toolBars[static_cast<size_t>(index)]; }
     CFileBar* FileBar() const { return m_fileBar; }
     CEditBar* EditBar() const { return m_editBar; }
@@ -167,6 +172,7 @@ private:
     MCOpusTemplate& m_template;
     TemplateOpener m_templateOpener;
     CClientWnd* m_client = nullptr;
+    std::unique_ptr<CWindowMenu> m_windowMenu;
     std::array<QToolBar*, 4> m_toolBars{};
     CFileBar* m_fileBar = nullptr;
     CEditBar* m_editBar = nullptr;

@@ -3,6 +3,7 @@
 #include "app/core/AppCommandIds.h"
 #include "app/core/AppCommandTable.h"
 #include "app/frame/CMainFrame.h"
+#include "app/frame/CWindowMenu.h"
 #include "interface/document/CPluginPrefs.h"
 #include "interface/document/DocumentStrings.h"
 #include "platform/ui/command/CommandActions.h"
@@ -94,7 +95,8 @@ std::vector<MenuEntry> CMainMenus::MenuBar()
               {item(SelectMode), item(InsertMode), item(HotKeySwitch), separator(), item(MidiPanic), separator(),
                popup(documentText(DocumentStrings::menuPreferences), {separator()}), item(DeviceWizard), separator(),
                separator()}),
-        popup("&Window", {item(CloseWindow), item(CloseAllWindows)}),
+        // The open document windows follow, listed as the menu opens.
+        popup("&Window", {item(NextWindow), item(PreviousWindow), separator(), item(CloseWindow), item(CloseAllWindows)}),
         popup("&Help", {item(HelpTopics), item(ContextHelp), separator(), item(TipOfTheDay), separator(), item(WebHome), item(WebNews), item(WebSupport), item(WebFree),
                         separator(), item(About)}),
     };
@@ -138,6 +140,8 @@ void CMainMenus::Build(CMainFrame& frame, CommandActions& actions)
     for (const MenuEntry& entry : MenuBar()) {
         QMenu* menu = frame.menuBar()->addMenu(QString::fromStdString(entry.text));
         actions.fillMenu(menu, entry.entries);
+        if (entry.text == "&Window" && frame.WindowMenu())
+            frame.WindowMenu()->Attach(*menu);
     }
     actions.addShortcutsTo(&frame);
 }

@@ -507,6 +507,10 @@ int CMainApp::ProcessCommandLine(const char* text)
 {
     CCommandLineInfo info;
     info.Parse(text ? std::string(text) : CCommandLineInfo::Join(m_args));
+    // Files named are what the user asked for: no new document comes instead of one that
+    // cannot be opened, while its message waits for an answer.
+    if (!info.m_files.empty() && m_frame)
+        m_frame->CancelAutoNew();
     if (!info.m_unknownFlags.empty()) {
         const bool one = info.m_unknownFlags.size() == 1;
         std::string listed;

@@ -247,6 +247,8 @@ constexpr Rule kRules[] = {
     {Inspector, true, true},
     {CloseWindow, false, true},
     {CloseAllWindows, false, true},
+    {NextWindow, false, true},
+    {PreviousWindow, false, true},
     {HelpTopics, true, true},
     {ContextHelp, true, true},
     {Help, true, true},
@@ -281,7 +283,7 @@ TEST(CommandTableTest, EachCommandOnceWithItsPromptInTheProgramsStrings)
             EXPECT_EQ(target->reach, Reach::menu) << command.id;
         }
     }
-    for (const uint32_t id : {FirstRecentFile, FirstView, FirstPreferences, FirstEffect, FirstPalettePage})
+    for (const uint32_t id : {FirstRecentFile, FirstView, FirstPreferences, FirstEffect, FirstPalettePage, FirstWindowEntry})
         EXPECT_EQ(ids.count(id), 0u) << "numbered at run time: " << id;
 }
 
