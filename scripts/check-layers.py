@@ -54,11 +54,13 @@ FOLDER_RANKS = {
     },
     # The Interface's shared services stand lowest; the document core and the controls use
     # them; MIDI files, views and pickers use documents and controls; dialogs use them all.
+    # The small programs the tests run stand above it all, as the tests do.
     "interface": {
         "core": 0,
         "document": 1, "controls": 1,
         "midifile": 2, "views": 2, "pickers": 2,
         "dialogs": 3, "pages": 3,
+        "tools": 4,
     },
     # The program: its shared pieces (texts, pictures, command line, hot keys, crash report),
     # then its dialogs, then its windows, then the application; the background and button

@@ -37,7 +37,7 @@ size_t Resident()
 }
 
 // A tool that makes, fills and closes three documents in a row and ends as the last one goes
-// (interface/tests/tools/DocumentsInARow) ends well, every time: under the sanitizers the leak check
+// (interface/tools/DocumentsInARow) ends well, every time: under the sanitizers the leak check
 // at its end finds nothing of the pieces, which are freed on threads of their own.
 TEST(DocumentFreeingToolTest, AToolEndingAsItsLastDocumentClosesLeaksNoneOfTheirPieces)
 {
