@@ -13,11 +13,18 @@ namespace {
 TEST(ClockTest, RealClockFollowsTheMonotonicClock)
 {
     const RealClock clock;
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const auto expected = static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1'000'000);
-    // Differences are taken in unsigned arithmetic, as every user of the clock must.
-    EXPECT_LE(static_cast<uint32_t>(clock.nowMs() - expected), 50u);
+    const auto monotonicMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1'000'000);
+    };
+    // The reading lies between two readings of the monotonic clock taken around it, however
+    // long a busy machine keeps the test from running in between. Differences are taken in
+    // unsigned arithmetic, as every user of the clock must.
+    const uint32_t before = monotonicMs();
+    const uint32_t reading = clock.nowMs();
+    const uint32_t after = monotonicMs();
+    EXPECT_LE(static_cast<uint32_t>(reading - before), static_cast<uint32_t>(after - before));
     const uint32_t a = clock.nowMs();
     const uint32_t b = clock.nowMs();
     EXPECT_LT(static_cast<uint32_t>(b - a), 1000u);
@@ -44,9 +51,11 @@ TEST(ClockTest, TheMillisecondReadingIsTheNanosecondReadingCut)
     EXPECT_EQ(clock.nowNs(), int64_t{0xFFFFFFFE} * 1'000'000) << "back by the shorter way, onto the whole ms";
 
     const RealClock real;
-    const int64_t ns = real.nowNs();
-    EXPECT_LE(real.now() - MediaTime::fromNs(ns), 50);
-    EXPECT_GE(real.now() - MediaTime::fromNs(ns), 0);
+    const int64_t before = real.nowNs();
+    const MediaTime reading = real.now();
+    const int64_t after = real.nowNs();
+    EXPECT_GE(reading - MediaTime::fromNs(before), 0);
+    EXPECT_LE(reading - MediaTime::fromNs(before), MediaTime::fromNs(after) - MediaTime::fromNs(before));
 }
 
 TEST(ClockTest, NsAtGivesTheStartOfTheNearestMillisecondOfThatName)
