@@ -6,10 +6,19 @@
 #include <system_error>
 #include <utility>
 
+#include <pthread.h>
+
 MCFreeingThreads& MCFreeingThreads::Instance()
 {
     static MCFreeingThreads threads;
     return threads;
+}
+
+MCFreeingThreads::MCFreeingThreads()
+{
+    // Handlers registered later are called first before a fork: these wait for the workers
+    // before the allocator's and the page pool's own handlers take their locks.
+    ::pthread_atfork(&MCFreeingThreads::BeforeFork, &MCFreeingThreads::AfterFork, &MCFreeingThreads::AfterFork);
 }
 
 MCFreeingThreads::~MCFreeingThreads()
@@ -82,6 +91,25 @@ void MCFreeingThreads::Body(Worker& worker)
     std::lock_guard<std::mutex> lock(m_mutex);
     worker.ended = true;
     m_idle.notify_all();
+}
+
+void MCFreeingThreads::BeforeFork()
+{
+    MCFreeingThreads& threads = Instance();
+    std::unique_lock<std::mutex> lock(threads.m_mutex);
+    threads.m_idle.wait(lock, [&threads] {
+        return std::all_of(threads.m_workers.begin(), threads.m_workers.end(), [](const Worker& w) { return w.ended; });
+    });
+    // An ended worker takes no lock any more, so it is joined with the lock held.
+    for (Worker& worker : threads.m_workers)
+        worker.thread.join();
+    threads.m_workers.clear();
+    lock.release();
+}
+
+void MCFreeingThreads::AfterFork()
+{
+    Instance().m_mutex.unlock();
 }
 
 std::list<MCFreeingThreads::Worker> MCFreeingThreads::TakeEnded()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interface/InterfaceExport.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,13 +15,14 @@
 // object of the process joins the rest before the statics made before it go. So no piece
 // outlives the process, and none is still being freed while the process ends.
 //
-// A child of fork() has none of the threads: fork only after a wait that found none running.
-class MCFreeingThreads {
+// A fork waits until every thread has ended and is joined: a child of fork() keeps only the
+// thread that forked, so a piece half freed there, or a lock (the allocator's among them) a
+// freeing thread held as it forked, would stay so in the child for good.
+class INTERFACE_API MCFreeingThreads {
 public:
     // The process's own, made at its first use (a document's first close, as a rule).
     static MCFreeingThreads& Instance();
 
-    MCFreeingThreads() = default;
     ~MCFreeingThreads();
     MCFreeingThreads(const MCFreeingThreads&) = delete;
     MCFreeingThreads& operator=(const MCFreeingThreads&) = delete;
@@ -34,6 +37,8 @@ public:
     void Close();
 
 private:
+    MCFreeingThreads();
+
     struct Worker {
         std::function<void()> work;
         std::thread thread;
@@ -42,6 +47,10 @@ private:
     void Body(Worker& worker);
     // With the lock held: the workers whose work ended, taken out to be joined.
     std::list<Worker> TakeEnded();
+    // Around a fork of the process: waits for every worker and joins it, and holds the lock
+    // across the fork so that none starts before it is done.
+    static void BeforeFork();
+    static void AfterFork();
 
     std::mutex m_mutex;
     std::condition_variable m_idle;

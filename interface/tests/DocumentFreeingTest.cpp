@@ -2,6 +2,7 @@
 // after another and ends as the last one closes leaks none of their pieces, and what a closed
 // piece took goes back to the system.
 
+#include "interface/document/MCFreeingThreads.h"
 #include "interface/tests/DocumentTestSupport.h"
 
 #include <QProcess>
@@ -9,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #ifndef QUAVIX_DOCUMENTS_IN_A_ROW
 #define QUAVIX_DOCUMENTS_IN_A_ROW "DocumentsInARow"
@@ -37,8 +42,9 @@ size_t Resident()
 }
 
 // A tool that makes, fills and closes three documents in a row and ends as the last one goes
-// (interface/tools/DocumentsInARow) ends well, every time: under the sanitizers the leak check
-// at its end finds nothing of the pieces, which are freed on threads of their own.
+// (interface/tools/DocumentsInARow) ends well, every time: no piece is still being freed on a
+// thread of its own as the process ends, and under the sanitizers the leak check at its end
+// finds nothing of the pieces.
 TEST(DocumentFreeingToolTest, AToolEndingAsItsLastDocumentClosesLeaksNoneOfTheirPieces)
 {
     for (int run = 0; run < 3; ++run) {
@@ -83,6 +89,42 @@ TEST_F(DocumentFreeingTest, AClosedPieceGivesBackWhatItTook)
     ASSERT_GT(open, before + (size_t{16} << 20)) << "the piece is too small to tell";
     EXPECT_LT(closed, before + (open - before) / 4)
         << "before " << (before >> 20) << " MB, open " << (open >> 20) << " MB, closed " << (closed >> 20) << " MB";
+}
+
+// A process forked while a closed piece is still being freed (a backup writer, a test's killed
+// writer) forks once the piece is freed whole: the child keeps none of the freeing threads, so
+// a piece still listed as being freed there would never end, and a lock its thread held would
+// stay held for good. The child frees later pieces as any process does.
+TEST(DocumentFreeingForkTest, AForkWaitsUntilThePieceBeingFreedIsGone)
+{
+    using namespace std::chrono_literals;
+    MCFreeingThreads& threads = MCFreeingThreads::Instance();
+    std::atomic<bool> released{false};
+    std::atomic<bool> freed{false};
+    threads.Run([&] {
+        while (!released)
+            std::this_thread::sleep_for(1ms);
+        freed = true;
+    });
+    std::thread releaser([&released] {
+        std::this_thread::sleep_for(100ms);
+        released = true;
+    });
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(120);
+        bool well = freed && threads.Wait(0ms);
+        std::atomic<bool> later{false};
+        threads.Run([&later] { later = true; });
+        well = well && threads.Wait(60s) && later;
+        ::_exit(well ? 0 : 1);
+    }
+    releaser.join();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(threads.Wait(60s));
 }
 
 }  // namespace

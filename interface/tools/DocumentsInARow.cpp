@@ -2,7 +2,8 @@
 // one opened from the file the first was saved to, a new one again), and the process ends the
 // moment the last one is gone. The tests run it, under the sanitizers too, whose leak check at
 // the end must find nothing of the pieces. Its one argument is a folder of its own for the
-// settings and the file; its exit status is 0 when it did all of it.
+// settings and the file; its exit status is 0 when it did all of it, and 7 when a piece was
+// still being freed as the process ended.
 
 #include "interface/document/MCOpusDoc.h"
 #include "interface/document/MCOpusHeader.h"
@@ -16,10 +17,35 @@
 #include "platform/core/Profile.h"
 #include "sequencer/InitSequencer.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
+
+// The threads of this process.
+long Threads()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks));
+}
+
+long threadsAtStart = 0;
+
+// Runs after the statics made after main began are gone, the last thing before the
+// sanitizers' leak check: a thread more than main began with is one freeing a piece.
+void CheckNothingIsStillBeingFreed()
+{
+    if (Threads() > threadsAtStart) {
+        std::fputs("a piece was still being freed as the process ended\n", stderr);
+        ::_exit(7);
+    }
+}
 
 // Staves of quarter notes, bar after bar.
 void Fill(MCOpusDoc& doc, int staves, int quarters)
@@ -52,6 +78,8 @@ int main(int argc, char** argv)
     if (!InitSequencer())
         return 3;
     SaveIntPreference("Settings\\Save", "CreateBackup", 0);
+    threadsAtStart = Threads();
+    std::atexit(CheckNothingIsStillBeingFreed);
     const std::string path = folder + "/piece.kvd";
     for (int round = 0; round < 3; ++round) {
         auto doc = std::make_unique<MCOpusDoc>();
@@ -61,7 +89,9 @@ int main(int argc, char** argv)
         } else {
             if (!doc->OnNewDocument())
                 return 5;
-            Fill(*doc, 4, 96);
+            // The last piece is the largest, so that the process ends while it is being freed
+            // if anything lets it end then.
+            Fill(*doc, round == 2 ? 16 : 4, round == 2 ? 1500 : 96);
         }
         if (round == 0) {
             doc->GetHeader()->SetFormat(MCOpusHeader::formatNative);
