@@ -170,8 +170,18 @@ void CMidiOut::PollAsTimingDevice()
     // it so. A poll that was skipped earlier (and the start, when only the prefetch count was
     // queued) left it a block short; that is made up here, a few polls at a time, and only
     // while each poll adds a block.
+    //
+    // A stall (the process stood still, or a busy machine held it up) leaves the slices
+    // behind the clock, and its blocks come back long after their time. Those are polled at
+    // once, as the ticks do, until they reach past a latency beyond the clock, where a play
+    // that starts now begins: made up a few at each return, as late as the output returns its
+    // blocks, they held such a play past its first beats. A long stall is made up over
+    // several returns, so the port is never handed more blocks than it holds.
     const int wanted = host->GetPrefetchBufferCount() + 1;
-    for (int i = 0; i < wanted && m_buffersOut - 1 < wanted; ++i) {
+    for (int polls = 0;; ++polls) {
+        const bool fewOut = polls < wanted && m_buffersOut - 1 < wanted;
+        if (!fewOut && !(m_buffersOut < kMaxCatchUpBlocks && host->PolledBehindClock()))
+            break;
         const int before = m_buffersOut;
         if (!host->PollForTimingDevice(this) || m_buffersOut == before)
             break;

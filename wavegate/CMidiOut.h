@@ -32,6 +32,10 @@ public:
     static constexpr plat::MessageId WM_WG_PRIORITY_HIGH = 0x3088;
     static constexpr plat::MessageId WM_WG_PRIORITY_NORMAL = 0x3089;
 
+    // The most blocks the timing device keeps out while it makes up for a stall: some
+    // seconds of slices, well inside what a port queues.
+    static constexpr int kMaxCatchUpBlocks = 64;
+
     explicit CMidiOut(int index = 0, CWGDeviceHost* host = nullptr);
     ~CMidiOut() override;
 

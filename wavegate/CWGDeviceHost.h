@@ -25,6 +25,10 @@ public:
     // The poll of a returned block of the timing device; false when device is not (or no
     // longer) the timing device or the poll was skipped.
     virtual bool PollForTimingDevice(const CWGDevice* device) = 0;
+    // Whether the slices polled so far end no more than a latency past the clock, as they do
+    // after a stall: the slice that a play starting now begins in is not polled yet. The
+    // timing device then polls on without waiting for its blocks.
+    virtual bool PolledBehindClock() const = 0;
     // Where wave-start markers find their players.
     virtual CWGStartSignals& GetStartSignals() = 0;
     // Hands recorded input to the recording clients.

@@ -108,6 +108,14 @@ bool CWavegate::DeviceHost::PollForTimingDevice(const CWGDevice* device)
     return m_manager.PollForTimingDevice(device);
 }
 
+bool CWavegate::DeviceHost::PolledBehindClock() const
+{
+    // An external clock sets the slices' pace: they are never behind it.
+    if (m_manager.m_syncMode == 2)
+        return false;
+    return m_manager.m_bufferTime.load() - m_manager.PlayTimeNow() <= static_cast<int32_t>(m_manager.m_performanceLatency.load());
+}
+
 void CWavegate::DeviceHost::ForwardRecordedData(CWGEventData* event)
 {
     m_manager.ForwardRecordedData(event);

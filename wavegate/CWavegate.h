@@ -215,6 +215,7 @@ private:
         int GetPrefetchBufferCount() const override;
         bool IsTimingDevice(const CWGDevice* device) const override;
         bool PollForTimingDevice(const CWGDevice* device) override;
+        bool PolledBehindClock() const override;
         CWGStartSignals& GetStartSignals() override;
         void ForwardRecordedData(CWGEventData* event) override;
         std::optional<plat::media::MediaTime> GetPlayStart() const override;

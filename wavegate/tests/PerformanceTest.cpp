@@ -317,6 +317,40 @@ TEST_F(PerformanceTest, APlayBeginsWhereItsFirstSliceStillSoundsOnTime)
     Settle();
 }
 
+// After a stall the first block that comes back has the slices polled past a latency beyond
+// the clock at once, as the ticks do, each once and in order: a play that starts then, a
+// latency ahead of the clock, has its first slice written before its time, with no wait for
+// the late blocks to come back a few at a time. Then the output keeps its prefetch again.
+TEST_F(PerformanceTest, AfterAStallTheFirstReturnPollsTheSlicesALatencyPastTheClockAtOnce)
+{
+    CWavegate& wg = Init();
+    CountingScript script;
+    ASSERT_TRUE(StartPlaying(wg, script));
+    Step(500);
+
+    uint32_t playFrom = 0;
+    {
+        // The process stands still for two seconds: the blocks queued before come back late.
+        std::lock_guard lock(wg.GetMainLock());
+        m_timers->advance(2000);
+        playFrom = wg.GetPlayFromTime();
+    }
+    ASSERT_EQ(playFrom, wg.GetElapsedPlayTime() + wg.GetPerformanceLatency());
+    Settle();
+    const auto latency = static_cast<int32_t>(wg.GetPerformanceLatency());
+    EXPECT_GT(Ahead(wg), latency) << "the slices are still behind";
+    EXPECT_LE(Ahead(wg), latency + static_cast<int32_t>(CWavegate::kGranularityMs)) << "polled past the latency";
+    const std::vector<uint32_t> froms = script.Froms();
+    ASSERT_FALSE(froms.empty());
+    for (size_t i = 1; i < froms.size(); ++i)
+        ASSERT_EQ(froms[i], froms[i - 1] + CWavegate::kGranularityMs) << "slice " << i;
+    EXPECT_GT(froms.back() + CWavegate::kGranularityMs, playFrom) << "the slice where the play starts was not polled";
+
+    Step(1000);
+    EXPECT_EQ(MidiOut(0).GetBuffersOut(), 3);
+    EXPECT_EQ(Ahead(wg), 300);
+}
+
 namespace {
 
 // Performances that log their calls and, on their first one, start or stop others.

@@ -113,6 +113,7 @@ public:
     int GetPrefetchBufferCount() const override { return 2; }
     bool IsTimingDevice(const CWGDevice*) const override { return false; }
     bool PollForTimingDevice(const CWGDevice*) override { return false; }
+    bool PolledBehindClock() const override { return false; }
     CWGStartSignals& GetStartSignals() override { return signals; }
     void ForwardRecordedData(CWGEventData*) override {}
     std::optional<plat::media::MediaTime> GetPlayStart() const override { return std::nullopt; }
