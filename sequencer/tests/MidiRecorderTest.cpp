@@ -402,9 +402,19 @@ TEST_F(MidiRecordTest, KeysPlayedAlongAfterAStallAreRecordedOnTheBeatsTheyWerePl
     ASSERT_FALSE(HasFatalFailure());
     stall();
     ASSERT_FALSE(HasFatalFailure());
-    const size_t afterStall = beatsHeard().size() + 2;
+    // The beats the stall passed sound together as soon as it ends, whenever the output gets
+    // to them: the player plays along with the first beat due more than a beat after the
+    // clock, on the time line of the beats heard before the stall.
+    const std::vector<uint32_t> before = beatsHeard();
+    ASSERT_GE(before.size(), 3u);
+    const uint32_t beatMs = before[1] - before[0];
+    const auto nowMs = static_cast<uint32_t>(m_devices.Timers().manualClock().nowNs() / 1'000'000);
+    size_t afterStall = 0;
+    while (before[0] + beatMs * afterStall <= nowMs + beatMs)
+        ++afterStall;
     playAlong(afterStall, 62);
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(beatsHeard()[afterStall], before[0] + beatMs * afterStall) << "the beat sounded on its time";
     StopRecording();
 
     std::vector<Taken> played;
