@@ -140,9 +140,10 @@ TEST_F(StallProgramTest, AfterStallsBeforeAndDuringPlayTheDisplayFollowsEveryBea
     // The clicks: one on each beat, on one time line, that of the last click, which comes long
     // after both stalls. Those the stall in the play passed sound at once after it, so they may
     // be heard as one; the first two come before that stall and the last six after it. The
-    // first may come a little late on a busy machine, as the slices catch up after the stall
-    // at rest; it was a beat and more off, with the second crowded onto it, when a play began
-    // where the slices stood.
+    // first is on its beat too: the slices the stall at rest left behind the clock are made up
+    // at once, before the play's first one is due. Made up a few at each returned block, they
+    // let it sound up to a quarter beat late on a busy machine; it was a beat and more off,
+    // with the second crowded onto it, when a play began where the slices stood.
     const RenderedSound sound = RenderedSound::Read(Render());
     ASSERT_GT(sound.rate, 0u) << "nothing was rendered into " << Render();
     const std::vector<double> clicks = Clicks(sound);
@@ -151,7 +152,7 @@ TEST_F(StallProgramTest, AfterStallsBeforeAndDuringPlayTheDisplayFollowsEveryBea
         heard += " " + std::to_string(click);
     ASSERT_GE(clicks.size(), static_cast<size_t>(kBeats - 3)) << "clicks at" << heard;
     const auto beatOf = [&](double click) { return kBeats - 1 + (click - clicks.back()) / kBeatSeconds; };
-    EXPECT_NEAR(beatOf(clicks[0]), 0.0, 0.3) << "the first beat, clicks at" << heard;
+    EXPECT_NEAR(beatOf(clicks[0]), 0.0, 0.1) << "the first beat, clicks at" << heard;
     EXPECT_NEAR(beatOf(clicks[1]), 1.0, 0.15) << "the second beat, clicks at" << heard;
     for (size_t i = clicks.size() - 6; i < clicks.size(); ++i)
         EXPECT_NEAR(beatOf(clicks[i]), static_cast<double>(kBeats - clicks.size() + i), 0.15)
