@@ -1,10 +1,12 @@
 // The memory of the process around a document of 200,000 and 1,000,000 notes on 16 staves:
-// resident before it is opened, while it is open, and once it is closed and its piece freed.
+// resident before it is opened, while it is open, and once it is closed, its piece freed and no
+// other piece followed for a while.
 // Each file is written by a child process, so that this one has never held a piece of that size
 // before it measures. Each size is opened once; the counters are in megabytes, and "kept"
 // is the part of what the open added that the close left.
 
 #include "bench/BenchPlayedPiece.h"
+#include "interface/document/MCFreeingThreads.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/midifile/MCMidiFormats.h"
 #include "platform/core/MessageLoop.h"
@@ -16,12 +18,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -122,7 +126,9 @@ void BM_DocumentOpenCloseMemory(benchmark::State& state)
         open = ResidentMegabytes();
         doc->OnCloseDocument();
         doc.reset();
-        MCOpusDoc::WaitThreadsFinished(0);
+        // The memory goes back once no other piece followed for a while; a wait would leave it
+        // to the next piece.
+        std::this_thread::sleep_for(MCFreeingThreads::kQuiet + std::chrono::seconds(1));
         plat::MessageLoop::current().pump();
         closed = ResidentMegabytes();
     }

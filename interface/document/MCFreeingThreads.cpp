@@ -27,13 +27,14 @@ MCFreeingThreads::~MCFreeingThreads()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
+        Hurry();
         workers.splice(workers.end(), m_workers);
     }
     for (Worker& worker : workers)
         worker.thread.join();
 }
 
-void MCFreeingThreads::Run(std::function<void()> work)
+void MCFreeingThreads::Run(std::function<void()> work, std::function<void()> whenQuiet)
 {
     std::list<Worker> ended;
     bool started = false;
@@ -45,6 +46,10 @@ void MCFreeingThreads::Run(std::function<void()> work)
             // sees a moment with no work listed while some is about to run.
             Worker& worker = m_workers.emplace_back();
             worker.work = std::move(work);
+            worker.whenQuiet = std::move(whenQuiet);
+            worker.handedOver = ++m_handedOver;
+            // A worker still waiting for its quiet leaves the memory to this one.
+            m_wake.notify_all();
             try {
                 worker.thread = std::thread(&MCFreeingThreads::Body, this, std::ref(worker));
                 started = true;
@@ -66,6 +71,7 @@ bool MCFreeingThreads::Wait(std::chrono::milliseconds timeout)
     bool idle = false;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        Hurry();
         idle = m_idle.wait_for(lock, timeout, [this] {
             return std::all_of(m_workers.begin(), m_workers.end(), [](const Worker& w) { return w.ended; });
         });
@@ -88,15 +94,34 @@ void MCFreeingThreads::Body(Worker& worker)
     worker.work();
     // What the work held goes on this thread too.
     worker.work = nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (worker.whenQuiet) {
+        const bool stirred = m_wake.wait_for(lock, kQuiet, [this, &worker] {
+            return m_handedOver != worker.handedOver || m_hurried >= worker.handedOver;
+        });
+        std::function<void()> whenQuiet = std::move(worker.whenQuiet);
+        if (!stirred) {
+            lock.unlock();
+            whenQuiet();
+            whenQuiet = nullptr;
+            lock.lock();
+        }
+    }
     worker.ended = true;
     m_idle.notify_all();
+}
+
+void MCFreeingThreads::Hurry()
+{
+    m_hurried = m_handedOver;
+    m_wake.notify_all();
 }
 
 void MCFreeingThreads::BeforeFork()
 {
     MCFreeingThreads& threads = Instance();
     std::unique_lock<std::mutex> lock(threads.m_mutex);
+    threads.Hurry();
     threads.m_idle.wait(lock, [&threads] {
         return std::all_of(threads.m_workers.begin(), threads.m_workers.end(), [](const Worker& w) { return w.ended; });
     });

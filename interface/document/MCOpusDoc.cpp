@@ -187,10 +187,6 @@ unsigned MCOpusDoc::ThreadDestroyProc(void* performance)
     auto* root = static_cast<ECPerformance*>(performance);
     root->RemoveChildren(1);
     root->Unref(1);
-    // What the piece leaves empty goes back to the system: the pool's runs and pages, and
-    // what the piece took from operator new.
-    plat::LargePagePool::GiveBack();
-    malloc_trim(0);
     return 0;
 }
 
@@ -262,7 +258,13 @@ void MCOpusDoc::DestroyPerformance()
     performance->RemoveCommandHandlers();
     performance->RemoveStateHandlers();
     performance->ClearUndo();
-    MCFreeingThreads::Instance().Run([performance] { ThreadDestroyProc(performance); });
+    // What the pieces leave empty goes back to the system once no other piece follows for a
+    // while: the pool's runs and pages, and what the pieces took from operator new.
+    MCFreeingThreads::Instance().Run([performance] { ThreadDestroyProc(performance); },
+                                     [] {
+                                         plat::LargePagePool::GiveBack();
+                                         malloc_trim(0);
+                                     });
 }
 
 void MCOpusDoc::SetPathName(const std::string& path, int addToRecent)

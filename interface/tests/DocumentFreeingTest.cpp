@@ -67,8 +67,9 @@ TEST(DocumentFreeingToolTest, AToolEndingAsItsLastDocumentClosesLeaksNoneOfTheir
     }
 }
 
-// A piece of some 50,000 notes opened and closed: once it is freed, no more than a quarter of
-// what the process grew by while it was open stays in memory.
+// A piece of some 50,000 notes opened and closed: once it is freed and no other piece followed
+// for a while, no more than a quarter of what the process grew by while it was open stays in
+// memory.
 TEST_F(DocumentFreeingTest, AClosedPieceGivesBackWhatItTook)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -80,15 +81,51 @@ TEST_F(DocumentFreeingTest, AClosedPieceGivesBackWhatItTook)
     auto doc = std::make_unique<MCOpusDoc>();
     FillPiece(*doc, 16, 3200);
     const size_t open = Resident();
+    ASSERT_GT(open, before + (size_t{16} << 20)) << "the piece is too small to tell";
     doc->OnCloseDocument();
     doc.reset();
-    ASSERT_EQ(MCOpusDoc::WaitThreadsFinished(0), 1);
-    plat::MessageLoop::current().pump();
-    const size_t closed = Resident();
+    // A wait would leave the memory to the next piece: the test looks on as the program does.
+    const size_t bound = before + (open - before) / 4;
+    size_t closed = Resident();
+    const auto giveUp = std::chrono::steady_clock::now() + MCFreeingThreads::kQuiet + std::chrono::seconds(60);
+    while (closed >= bound && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        closed = Resident();
+    }
+    EXPECT_LT(closed, bound) << "before " << (before >> 20) << " MB, open " << (open >> 20) << " MB, closed "
+                             << (closed >> 20) << " MB";
+}
 
-    ASSERT_GT(open, before + (size_t{16} << 20)) << "the piece is too small to tell";
-    EXPECT_LT(closed, before + (open - before) / 4)
-        << "before " << (before >> 20) << " MB, open " << (open >> 20) << " MB, closed " << (closed >> 20) << " MB";
+// What the work leaves goes back once no other work followed for a while: work handed over
+// soon after leaves it to the later one, and a wait leaves it out; either way it runs once at
+// the most, on the work's own thread.
+TEST(DocumentFreeingQuietTest, WhatIsLeftGoesBackOnceNoOtherWorkFollows)
+{
+    using namespace std::chrono_literals;
+    MCFreeingThreads& threads = MCFreeingThreads::Instance();
+    ASSERT_TRUE(threads.Wait(60s));
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    std::atomic<bool> onItsOwnThread{true};
+    const std::thread::id here = std::this_thread::get_id();
+    threads.Run([] {}, [&] { ++first; });
+    threads.Run([] {}, [&] {
+        ++second;
+        onItsOwnThread = std::this_thread::get_id() != here;
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + MCFreeingThreads::kQuiet + 60s;
+    while (second == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(threads.Wait(60s));
+    EXPECT_EQ(first, 0) << "the earlier work gave back what the later one took up";
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(onItsOwnThread);
+
+    std::atomic<int> waited{0};
+    threads.Run([] {}, [&] { ++waited; });
+    // The wait returns once the work's thread ended.
+    ASSERT_TRUE(threads.Wait(60s));
+    EXPECT_EQ(waited, 0) << "a wait leaves it out";
 }
 
 // A process forked while a closed piece is still being freed (a backup writer, a test's killed
