@@ -83,18 +83,10 @@ TEST_F(NativeOpenProgramTest, TheMessageOfADamagedDocumentClosesByItsKeysDuringT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_output.clear();
-        ASSERT_TRUE(m_installed.Start(m_program, m_display, c.args));
-        if (c.act) {
-            ASSERT_NO_FATAL_FAILURE(c.act());
-        }
-        ASSERT_TRUE(m_manager.WaitForDialog(CMainApp::kApplication)) << "no message in front" << Said();
+        ASSERT_NO_FATAL_FAILURE(StartUntilAMessage(c.args, c.act));
         // The message is the open's own: the open waits on it.
         EXPECT_EQ(Said().find(cannotOpen), std::string::npos) << m_output;
-        ASSERT_TRUE(m_manager.Press(c.key));
-        ASSERT_TRUE(Wrote(cannotOpen)) << "the open waits on the message still" << Said();
-        EXPECT_TRUE(m_manager.WaitForNoDialog()) << Said();
-        EndProgram();
+        ASSERT_NO_FATAL_FAILURE(AnswerAndEnd(c.key, cannotOpen));
     }
 }
 

@@ -87,16 +87,8 @@ TEST_F(OpenMessageProgramTest, EachMessageOfAnOpenClosesByItsKeysAndTheOpenGoesO
     LeaveCopy("String Quartet.kvt", File("~work.kvd"), File("work.kvd"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_output.clear();
-        ASSERT_TRUE(m_installed.Start(m_program, m_display, c.args));
-        if (c.act) {
-            ASSERT_NO_FATAL_FAILURE(c.act());
-        }
-        ASSERT_TRUE(m_manager.WaitForDialog(CMainApp::kApplication)) << "no message in front" << Said();
-        ASSERT_TRUE(m_manager.Press(c.key));
-        ASSERT_TRUE(Wrote(c.after)) << "the open waits on the message still" << Said();
-        EXPECT_TRUE(m_manager.WaitForNoDialog()) << Said();
-        EndProgram();
+        ASSERT_NO_FATAL_FAILURE(StartUntilAMessage(c.args, c.act));
+        ASSERT_NO_FATAL_FAILURE(AnswerAndEnd(c.key, c.after));
     }
     // The message was the one about the work never saved: it was set aside for the next start.
     std::vector<fs::path> kept;

@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class UserFilesProgramTest : public DesktopProgramTest {
@@ -38,6 +39,28 @@ protected:
         ASSERT_TRUE(m_manager.WaitForDialog("Open")) << Said();
         ASSERT_TRUE(m_manager.Type(name));
         ASSERT_TRUE(m_manager.Press("Return"));
+    }
+
+    // Starts the program with args, lets the user act once it is up (when act is given), and
+    // waits until a message of the program's is in front.
+    void StartUntilAMessage(const QStringList& args, const std::function<void()>& act)
+    {
+        m_output.clear();
+        ASSERT_TRUE(m_installed.Start(m_program, m_display, args));
+        if (act) {
+            ASSERT_NO_FATAL_FAILURE(act());
+        }
+        ASSERT_TRUE(m_manager.WaitForDialog(CMainApp::kApplication)) << "no message in front" << Said();
+    }
+
+    // Answers the message in front by key, waits until the program has written after, which
+    // the open that showed the message writes once it has gone on, and ends the program.
+    void AnswerAndEnd(const char* key, const std::string& after)
+    {
+        ASSERT_TRUE(m_manager.Press(key));
+        ASSERT_TRUE(Wrote(after)) << "the open waits on the message still" << Said();
+        EXPECT_TRUE(m_manager.WaitForNoDialog()) << Said();
+        EndProgram();
     }
 
     // Asks the program to end, as the desktop does, and waits until it has.
