@@ -9,6 +9,7 @@
 #include "notabase/prefs/Preferences.h"
 
 #include <QProcess>
+#include <QStringList>
 
 #include <filesystem>
 #include <functional>

@@ -20,7 +20,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
 
 #ifndef QUAVIX_BIN
 #define QUAVIX_BIN "."
