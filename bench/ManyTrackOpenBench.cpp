@@ -13,15 +13,12 @@
 // memory MIDI devices. Skipped where Xvfb is missing.
 
 #include "bench/BenchMidiFile.h"
-#include "bench/BenchProgramChild.h"
 #include "bench/BenchProgramMain.h"
+#include "bench/BenchProgramOpen.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/midifile/MCMidiRead.h"
 #include "mixer/views/CMixerWnd.h"
 #include "mixer/views/CTrackList.h"
-
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -42,48 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNotesPerTrack = 48;
-// The program has settled once it has used under kQuietSeconds of processor time in kQuietMs
-// (at rest it uses about 2.5%: its device threads and this benchmark's own polls).
-constexpr int kQuietMs = 500;
-constexpr double kQuietSeconds = 0.025;
-constexpr int kPollMs = 25;
-constexpr int kPatienceMs = 300000;
-
-using benchprogram::processCpuSeconds;
-
-// The interface thread's, when called on it.
-double mainThreadCpuSeconds()
-{
-    return benchprogram::cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-}
-
-// The processor time of the process, and of the interface thread, and the time on the clock
-// given, when the process last worked before kQuietMs in which it used less than kQuietSeconds;
-// nothing when it did not settle in time.
-struct Settled {
-    double process = 0;
-    double mainThread = 0;
-    double wall = 0;
-};
-std::optional<Settled> settle(const QElapsedTimer& clock)
-{
-    const auto now = [&clock] {
-        return Settled{processCpuSeconds(), mainThreadCpuSeconds(), static_cast<double>(clock.nsecsElapsed()) / 1e9};
-    };
-    Settled lastWork = now();
-    QElapsedTimer quiet;
-    quiet.start();
-    const bool settled = benchprogram::runUntil(
-        [&] {
-            if (processCpuSeconds() - lastWork.process >= kQuietSeconds) {
-                lastWork = now();
-                quiet.restart();
-            }
-            return quiet.elapsed() >= kQuietMs;
-        },
-        kPatienceMs, kPollMs);
-    return settled ? std::optional<Settled>(lastWork) : std::nullopt;
-}
 
 // ---- The child: the program itself -----------------------------------------------------------
 
@@ -103,32 +57,17 @@ int runProgram(int tracks, const fs::path& folder, char* name)
         if (!mixer)
             return 1;
         mixer->show();
-        QElapsedTimer wall;
-        wall.start();
-        if (!settle(wall))
-            return 1;
-        // The longest time between two turns of the event loop from the opening on.
-        QElapsedTimer sinceTurn;
-        qint64 longestGap = 0;
-        QTimer turns;
-        turns.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&turns, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTurn.restart()); });
-        wall.restart();
-        const Settled before{processCpuSeconds(), mainThreadCpuSeconds(), 0.0};
-        sinceTurn.start();
-        turns.start(5);
-        MCOpusDoc* doc = nullptr;
-        QTimer::singleShot(0, [&] { doc = app.OpenFile(piece.string()); });
-        const bool opened = benchprogram::runUntil([&] { return doc != nullptr; }, kPatienceMs, kPollMs);
-        const std::optional<Settled> after = opened ? settle(wall) : std::nullopt;
-        turns.stop();
+        const std::optional<benchprogram::OpenFigures> figures = benchprogram::openSettled(app, piece.string());
         const int strips = mixer->TrackList() ? mixer->TrackList()->GetStripCount() : 0;
-        if (!after || strips != tracks) {
-            std::fprintf(stderr, "opened=%d settled=%d strips=%d of %d\n", opened ? 1 : 0, after ? 1 : 0, strips, tracks);
+        if (!figures || !figures->settled || strips != tracks) {
+            std::fprintf(stderr, "opened=%d settled=%d strips=%d of %d\n", figures && figures->opened ? 1 : 0,
+                         figures && figures->settled ? 1 : 0, strips, tracks);
             return 1;
         }
-        std::printf("cpu=%.6f main_cpu=%.6f seconds=%.6f longest_gap_ms=%lld\n", after->process - before.process,
-                    after->mainThread - before.mainThread, after->wall, static_cast<long long>(longestGap));
+        const benchprogram::Moment& before = figures->before;
+        const benchprogram::Moment& after = *figures->settled;
+        std::printf("cpu=%.6f main_cpu=%.6f seconds=%.6f longest_gap_ms=%lld\n", after.process - before.process,
+                    after.mainThread - before.mainThread, after.wall, static_cast<long long>(figures->longestGapMs));
         return 0;
     });
 }
@@ -137,10 +76,8 @@ int runProgram(int tracks, const fs::path& folder, char* name)
 
 void BM_OpenManyTrackFile(benchmark::State& state)
 {
-    if (const std::string lacking = benchprogram::displayLacking(); !lacking.empty()) {
-        state.SkipWithError(lacking.c_str());
+    if (!benchprogram::displayUp(state))
         return;
-    }
     const int tracks = static_cast<int>(state.range(0));
     double cpu = 0, mainCpu = 0, seconds = 0, longestGap = 0;
     for (auto _ : state) {

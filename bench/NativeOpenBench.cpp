@@ -14,19 +14,15 @@
 // memory MIDI devices. Skipped where Xvfb is missing.
 
 #include "bench/BenchPlayedPiece.h"
-#include "bench/BenchProgramChild.h"
 #include "bench/BenchProgramMain.h"
+#include "bench/BenchProgramOpen.h"
 #include "interface/document/MCOpusDoc.h"
 #include "interface/midifile/MCMidiMemFile.h"
 #include "interface/midifile/MCMidiWrite.h"
 #include "interface/midifile/MCOpusMidiDocument.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,36 +37,8 @@ namespace {
 
 // Enough staves that a million notes lie within the quarters a MIDI file may span.
 constexpr int kStaves = 64;
-// The program has settled once it has used under kQuietSeconds of processor time in kQuietMs.
-constexpr int kQuietMs = 500;
-constexpr double kQuietSeconds = 0.025;
-constexpr int kPollMs = 25;
-constexpr int kPatienceMs = 300000;
 
 enum Format { native = 0, midi = 1 };
-
-using benchprogram::processCpuSeconds;
-
-// The time on clock, in seconds, when the process last worked before kQuietMs in which it used
-// less than kQuietSeconds of processor time; nothing when it did not settle in time.
-std::optional<double> settle(const QElapsedTimer& clock)
-{
-    double lastWork = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    double lastCpu = processCpuSeconds();
-    QElapsedTimer quiet;
-    quiet.start();
-    const bool settled = benchprogram::runUntil(
-        [&] {
-            if (processCpuSeconds() - lastCpu >= kQuietSeconds) {
-                lastCpu = processCpuSeconds();
-                lastWork = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-                quiet.restart();
-            }
-            return quiet.elapsed() >= kQuietMs;
-        },
-        kPatienceMs, kPollMs);
-    return settled ? std::optional<double>(lastWork) : std::nullopt;
-}
 
 // Saves a piece of notes notes at path, in the format given.
 bool writePiece(int notes, Format format, const fs::path& path)
@@ -107,41 +75,14 @@ int runProgram(int notes, Format format, const fs::path& folder, char* name)
     return benchprogram::runProgram(name, {}, [&](CMainApp& app) {
         if (!app.InitInstance() || !writePiece(notes, format, piece))
             return 1;
-        QElapsedTimer wall;
-        wall.start();
-        if (!settle(wall))
-            return 1;
-        // The longest time between two turns of the event loop from the opening on.
-        QElapsedTimer sinceTurn;
-        qint64 longestGap = 0;
-        QTimer turns;
-        turns.setTimerType(Qt::PreciseTimer);
-        double longestGapEnd = 0;
-        QObject::connect(&turns, &QTimer::timeout, [&] {
-            if (const qint64 gap = sinceTurn.restart(); gap > longestGap) {
-                longestGap = gap;
-                longestGapEnd = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-            }
-        });
-        const double cpuBefore = processCpuSeconds();
-        wall.restart();
-        sinceTurn.start();
-        turns.start(5);
-        MCOpusDoc* doc = nullptr;
-        double opened = 0;
-        QTimer::singleShot(0, [&] {
-            doc = app.OpenFile(piece.string());
-            opened = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        });
-        const bool done = benchprogram::runUntil([&] { return doc != nullptr; }, kPatienceMs, kPollMs);
-        const std::optional<double> settled = done ? settle(wall) : std::nullopt;
-        turns.stop();
-        if (!settled) {
-            std::fprintf(stderr, "opened=%d settled=0\n", done ? 1 : 0);
+        const std::optional<benchprogram::OpenFigures> figures = benchprogram::openSettled(app, piece.string());
+        if (!figures || !figures->settled) {
+            std::fprintf(stderr, "opened=%d settled=0\n", figures && figures->opened ? 1 : 0);
             return 1;
         }
         std::printf("cpu=%.6f open_seconds=%.6f wall_seconds=%.6f longest_gap_ms=%lld longest_gap_end_seconds=%.6f\n",
-                    processCpuSeconds() - cpuBefore, opened, *settled, static_cast<long long>(longestGap), longestGapEnd);
+                    benchprogram::processCpuSeconds() - figures->before.process, figures->openSeconds,
+                    figures->settled->wall, static_cast<long long>(figures->longestGapMs), figures->longestGapEndSeconds);
         return 0;
     });
 }
@@ -150,10 +91,8 @@ int runProgram(int notes, Format format, const fs::path& folder, char* name)
 
 void BM_OpenLargePiece(benchmark::State& state)
 {
-    if (const std::string lacking = benchprogram::displayLacking(); !lacking.empty()) {
-        state.SkipWithError(lacking.c_str());
+    if (!benchprogram::displayUp(state))
         return;
-    }
     const int notes = static_cast<int>(state.range(0));
     const int format = static_cast<int>(state.range(1));
     state.SetLabel(format == native ? "native document" : "MIDI file");

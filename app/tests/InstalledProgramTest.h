@@ -27,15 +27,21 @@ class InstalledProgramTest : public ::testing::Test {
 protected:
     void TearDown() override { End(m_program); }
 
-    // Installs the program in a scratch folder made from pattern (as mkdtemp takes it) and
-    // starts the display; skips the test where Xvfb is not installed. A SetUp that goes on
-    // after it returns when the test IsSkipped() or HasFatalFailure().
+    // Installs the program in a scratch folder made from pattern (as mkdtemp takes it).
+    void Install(const std::string& pattern)
+    {
+        ASSERT_TRUE(m_installed.Create(pattern.c_str()));
+        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
+    }
+
+    // Installs the program as Install does and starts the display; skips the test where Xvfb
+    // is not installed. A SetUp that goes on after it returns when the test IsSkipped() or
+    // HasFatalFailure().
     void InstallAndStartDisplay(const std::string& pattern)
     {
         if (!VirtualDisplay::Installed())
             GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        ASSERT_TRUE(m_installed.Create(pattern.c_str()));
-        m_installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
+        ASSERT_NO_FATAL_FAILURE(Install(pattern));
         ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
     }
 

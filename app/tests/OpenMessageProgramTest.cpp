@@ -4,10 +4,9 @@
 // open goes on; a recovery copy whose file is now a few bytes opens, offered at the start or
 // opened by hand. Skipped where Xvfb or the window manager is not installed.
 
-#include "app/tests/DesktopProgramTest.h"
+#include "app/tests/UserFilesProgramTest.h"
 #include "app/tests/LeftCopy.h"
 #include "interface/document/MCCopyDescription.h"
-#include "notabase/prefs/Preferences.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/Profile.h"
 #include "platform/storage/Storage.h"
@@ -28,18 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OpenMessageProgramTest : public DesktopProgramTest {
+class OpenMessageProgramTest : public UserFilesProgramTest {
 protected:
-    void SetUp() override
-    {
-        InstallAndStartDesktop("/tmp/quavix-open-message-XXXXXX");
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // File > Open starts in the user's files.
-        SaveStringPreference("Settings\\Open", "Directory", (m_dir / "files").string().c_str());
-    }
-
-    fs::path File(const std::string& name) const { return m_dir / "files" / name; }
+    void SetUp() override { InstallAndStartDesktopInFiles("/tmp/quavix-open-message-XXXXXX"); }
 
     // Bytes as a damaged file holds them.
     static void WriteRandom(const fs::path& path, size_t size)
@@ -64,15 +54,6 @@ protected:
 
     // Waits until the program is up and hears a request to end.
     bool Listening() { return Wrote(kListening); }
-
-    // Asks the program to end, as the desktop does, and waits until it has.
-    void EndProgram()
-    {
-        ASSERT_TRUE(Listening()) << Said();
-        m_program.terminate();
-        EXPECT_TRUE(m_program.waitForFinished(60000)) << "the program answers no more" << Said();
-        EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << Said();
-    }
 };
 
 TEST_F(OpenMessageProgramTest, EachMessageOfAnOpenClosesByItsKeysAndTheOpenGoesOn)
@@ -89,14 +70,7 @@ TEST_F(OpenMessageProgramTest, EachMessageOfAnOpenClosesByItsKeysAndTheOpenGoesO
         // What the program writes once the open has gone on.
         std::string after;
     };
-    const auto fileOpen = [this] {
-        ASSERT_TRUE(Listening()) << Said();
-        ASSERT_TRUE(m_manager.WaitForNoDialog()) << Said();
-        ASSERT_TRUE(m_manager.Press("ctrl+o"));
-        ASSERT_TRUE(m_manager.WaitForDialog("Open")) << Said();
-        ASSERT_TRUE(m_manager.Type("bad.kvd"));
-        ASSERT_TRUE(m_manager.Press("Return"));
-    };
+    const auto fileOpen = [this] { OpenByFileOpen("bad.kvd"); };
     const Case cases[] = {
         {"a damaged file on the command line, Return", {"bad.kvd"}, {}, "Return", cannotOpen + File("bad.kvd").string()},
         {"a damaged file on the command line, Escape", {"bad.kvd"}, {}, "Escape", cannotOpen + File("bad.kvd").string()},
@@ -113,16 +87,8 @@ TEST_F(OpenMessageProgramTest, EachMessageOfAnOpenClosesByItsKeysAndTheOpenGoesO
     LeaveCopy("String Quartet.kvt", File("~work.kvd"), File("work.kvd"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_output.clear();
-        ASSERT_TRUE(m_installed.Start(m_program, m_display, c.args));
-        if (c.act) {
-            ASSERT_NO_FATAL_FAILURE(c.act());
-        }
-        ASSERT_TRUE(m_manager.WaitForDialog(CMainApp::kApplication)) << "no message in front" << Said();
-        ASSERT_TRUE(m_manager.Press(c.key));
-        ASSERT_TRUE(Wrote(c.after)) << "the open waits on the message still" << Said();
-        EXPECT_TRUE(m_manager.WaitForNoDialog()) << Said();
-        EndProgram();
+        ASSERT_NO_FATAL_FAILURE(StartUntilAMessage(c.args, c.act));
+        ASSERT_NO_FATAL_FAILURE(AnswerAndEnd(c.key, c.after));
     }
     // The message was the one about the work never saved: it was set aside for the next start.
     std::vector<fs::path> kept;

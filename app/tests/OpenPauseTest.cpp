@@ -114,6 +114,58 @@ protected:
         return path;
     }
 
+    // Closes the main window while the file at path is read: the read stops, no document is
+    // opened, the file and its folder are as they were, nothing is said, and the window closes
+    // once the read has unwound. The program opens the file afterwards as ever, a piece
+    // written back in more than leastBytes.
+    void ExpectACloseStopsTheRead(const std::string& path, size_t leastBytes)
+    {
+        const std::vector<uint8_t> bytes = documenttest::readFile(path);
+        const std::vector<std::string> before = Entries();
+
+        bool closed = false;
+        MCOpusDoc* doc = Open(path, [&] {
+            if (!closed) {
+                closed = true;
+                m_frame->close();
+            }
+        });
+        ASSERT_TRUE(closed) << "the event loop turned during the read";
+        EXPECT_EQ(doc, nullptr);
+        EXPECT_TRUE(m_template->GetDocuments().empty());
+        EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
+        EXPECT_TRUE(m_frame->isVisible()) << "the close waits for the read to unwind";
+        EXPECT_EQ(Entries(), before);
+        EXPECT_TRUE(documenttest::readFile(path) == bytes) << "the file is as it was";
+
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_frame->isVisible(); }, 5000))
+            << "the window closed once the read had unwound";
+
+        MCOpusDoc* again = Open(path, [] {});
+        ASSERT_NE(again, nullptr);
+        EXPECT_GT(Written(*again).size(), leastBytes);
+    }
+
+    // An auto-save that comes while the file at path is read keeps nothing of the piece half
+    // read: the backup beside the file, called backupName, still holds the file when the
+    // document is open.
+    void ExpectAnAutoSaveKeepsTheFile(const std::string& path, const std::string& backupName)
+    {
+        const std::vector<uint8_t> bytes = documenttest::readFile(path);
+        SaveIntPreference("Settings\\Save", "CreateBackup", 1);
+        int saves = 0;
+        MCOpusDoc* doc = Open(path, [&] {
+            if (saves++ == 0)
+                m_frame->OnAutoSave();
+        });
+        ASSERT_NE(doc, nullptr);
+        ASSERT_GT(saves, 0) << "the event loop turned during the read";
+        const std::string backup = File(backupName);
+        ASSERT_TRUE(std::filesystem::exists(backup)) << "the open keeps a backup of the file beside it";
+        EXPECT_TRUE(documenttest::readFile(backup) == bytes) << "the backup holds the file, not a piece half read";
+        EXPECT_FALSE(doc->IsModified());
+    }
+
     static constexpr int kTracks = 600;
     static constexpr int kStaves = 16;
     static constexpr int kQuarters = 4000;
@@ -149,54 +201,18 @@ TEST_F(OpenPauseTest, TheLoopTurnsDuringTheReadAndThePieceIsAsReadInOneGo)
 // has unwound. The program opens the file afterwards as ever.
 TEST_F(OpenPauseTest, ClosingTheWindowDuringTheReadStopsItAndThenCloses)
 {
-    const std::vector<uint8_t> bytes = ManyTrackFile(kTracks);
     const std::string path = File("many parts.mid");
-    documenttest::writeFile(path, bytes);
-    const std::vector<std::string> before = Entries();
-
-    bool closed = false;
-    MCOpusDoc* doc = Open(path, [&] {
-        if (!closed) {
-            closed = true;
-            m_frame->close();
-        }
-    });
-    ASSERT_TRUE(closed) << "the event loop turned during the read";
-    EXPECT_EQ(doc, nullptr);
-    EXPECT_TRUE(m_template->GetDocuments().empty());
-    EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
-    EXPECT_TRUE(m_frame->isVisible()) << "the close waits for the read to unwind";
-    EXPECT_EQ(Entries(), before);
-    EXPECT_EQ(documenttest::readFile(path), bytes);
-
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_frame->isVisible(); }, 5000))
-        << "the window closed once the read had unwound";
-
-    MCOpusDoc* again = Open(path, [] {});
-    ASSERT_NE(again, nullptr);
-    EXPECT_GT(Written(*again).size(), static_cast<size_t>(kTracks) * 48 * 6);
+    documenttest::writeFile(path, ManyTrackFile(kTracks));
+    ExpectACloseStopsTheRead(path, static_cast<size_t>(kTracks) * 48 * 6);
 }
 
 // An auto-save that comes while a file is read keeps nothing of the piece half read: the
 // backup beside the file still holds the file when the document is open.
 TEST_F(OpenPauseTest, AnAutoSaveDuringTheReadKeepsNothingOfThePieceHalfRead)
 {
-    const std::vector<uint8_t> bytes = ManyTrackFile(kTracks);
     const std::string path = File("many parts.mid");
-    documenttest::writeFile(path, bytes);
-
-    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
-    int saves = 0;
-    MCOpusDoc* doc = Open(path, [&] {
-        if (saves++ == 0)
-            m_frame->OnAutoSave();
-    });
-    ASSERT_NE(doc, nullptr);
-    ASSERT_GT(saves, 0) << "the event loop turned during the read";
-    const std::string backup = File("~many parts.mid");
-    ASSERT_TRUE(std::filesystem::exists(backup)) << "the open keeps a backup of the file beside it";
-    EXPECT_TRUE(documenttest::readFile(backup) == bytes) << "the backup holds the file, not a piece half read";
-    EXPECT_FALSE(doc->IsModified());
+    documenttest::writeFile(path, ManyTrackFile(kTracks));
+    ExpectAnAutoSaveKeepsTheFile(path, "~many parts.mid");
 }
 
 // The event loop turns while a document of the program's own format is read, and what is read
@@ -244,51 +260,14 @@ TEST_F(OpenPauseTest, TheLoopTurnsDuringANativeReadAndThePieceHalfReadIsOutOfRea
 // and the window closes once the read has unwound. The program opens the file afterwards.
 TEST_F(OpenPauseTest, ClosingTheWindowDuringANativeReadStopsItAndThenCloses)
 {
-    const std::string path = NativeFile("many notes.kvd");
-    const std::vector<uint8_t> bytes = documenttest::readFile(path);
-    const std::vector<std::string> before = Entries();
-
-    bool closed = false;
-    MCOpusDoc* doc = Open(path, [&] {
-        if (!closed) {
-            closed = true;
-            m_frame->close();
-        }
-    });
-    ASSERT_TRUE(closed) << "the event loop turned during the read";
-    EXPECT_EQ(doc, nullptr);
-    EXPECT_TRUE(m_template->GetDocuments().empty());
-    EXPECT_TRUE(m_prompts.Texts().empty()) << m_prompts.Texts()[0];
-    EXPECT_TRUE(m_frame->isVisible()) << "the close waits for the read to unwind";
-    EXPECT_EQ(Entries(), before);
-    EXPECT_TRUE(documenttest::readFile(path) == bytes);
-
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_frame->isVisible(); }, 5000))
-        << "the window closed once the read had unwound";
-
-    MCOpusDoc* again = Open(path, [] {});
-    ASSERT_NE(again, nullptr);
-    EXPECT_GT(Written(*again).size(), static_cast<size_t>(kStaves) * kQuarters * 6);
+    ExpectACloseStopsTheRead(NativeFile("many notes.kvd"), static_cast<size_t>(kStaves) * kQuarters * 6);
 }
 
 // An auto-save that comes while a document of the program's own format is read keeps nothing
 // of the piece half read: the backup beside the file still holds the file.
 TEST_F(OpenPauseTest, AnAutoSaveDuringANativeReadKeepsNothingOfThePieceHalfRead)
 {
-    const std::string path = NativeFile("many notes.kvd");
-    const std::vector<uint8_t> bytes = documenttest::readFile(path);
-    SaveIntPreference("Settings\\Save", "CreateBackup", 1);
-    int saves = 0;
-    MCOpusDoc* doc = Open(path, [&] {
-        if (saves++ == 0)
-            m_frame->OnAutoSave();
-    });
-    ASSERT_NE(doc, nullptr);
-    ASSERT_GT(saves, 0) << "the event loop turned during the read";
-    const std::string backup = File("~many notes.kvd");
-    ASSERT_TRUE(std::filesystem::exists(backup)) << "the open keeps a backup of the file beside it";
-    EXPECT_TRUE(documenttest::readFile(backup) == bytes) << "the backup holds the file, not a piece half read";
-    EXPECT_FALSE(doc->IsModified());
+    ExpectAnAutoSaveKeepsTheFile(NativeFile("many notes.kvd"), "~many notes.kvd");
 }
 
 // A message box shown while a file opens (the open's own message that the file is damaged,

@@ -2,7 +2,7 @@
 // session starts it before its display server: it says which display in one line and ends with
 // a failure, and writes no crash report, for nothing crashed.
 
-#include "app/tests/InstalledProgram.h"
+#include "app/tests/InstalledProgramTest.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,13 +13,6 @@
 
 #include <filesystem>
 #include <string>
-
-#ifndef QUAVIX_BIN
-#define QUAVIX_BIN "."
-#endif
-#ifndef QUAVIX_TEST_PLUGINS
-#define QUAVIX_TEST_PLUGINS "PlugIns"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -35,12 +28,11 @@ std::string UnusedDisplay()
     }
 }
 
-TEST(UnreachableDisplayProgramTest, TheProgramNamesTheDisplayAndEndsWithoutACrashReport)
+using UnreachableDisplayProgramTest = InstalledProgramTest;
+
+TEST_F(UnreachableDisplayProgramTest, TheProgramNamesTheDisplayAndEndsWithoutACrashReport)
 {
-    InstalledProgram installed;
-    ASSERT_TRUE(installed.Create("/tmp/quavix-no-display-XXXXXX"));
-    installed.Install(QUAVIX_BIN, QUAVIX_TEST_PLUGINS);
-    const fs::path& dir = installed.Dir();
+    ASSERT_NO_FATAL_FAILURE(Install("/tmp/quavix-no-display-XXXXXX"));
     const std::string display = UnusedDisplay();
 
     // The platform as the session leaves it, and as named.
@@ -52,24 +44,23 @@ TEST(UnreachableDisplayProgramTest, TheProgramNamesTheDisplayAndEndsWithoutACras
         if (*platform)
             env.insert("QT_QPA_PLATFORM", platform);
         env.insert("DISPLAY", QString::fromStdString(display));
-        env.insert("HOME", QString::fromStdString(dir.string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
+        env.insert("HOME", QString::fromStdString(m_dir.string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_dir / "config").string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString((m_dir / "data").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_dir / "runtime").string()));
         env.insert("QUAVIX_MEDIA", "memory");
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(QString::fromStdString((dir / "files").string()));
-        program.start(QString::fromStdString((dir / "prog" / "Quavix").string()), {});
-        ASSERT_TRUE(program.waitForStarted(10000));
-        ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
-        const std::string said = program.readAllStandardError().toStdString();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said;
-        EXPECT_NE(program.exitCode(), 0);
+        m_program.setProcessEnvironment(env);
+        m_program.setWorkingDirectory(QString::fromStdString((m_dir / "files").string()));
+        m_program.start(QString::fromStdString((m_dir / "prog" / "Quavix").string()), {});
+        ASSERT_TRUE(m_program.waitForStarted(10000));
+        ASSERT_TRUE(m_program.waitForFinished(120000)) << "the program did not end";
+        const std::string said = m_program.readAllStandardError().toStdString();
+        EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << said;
+        EXPECT_NE(m_program.exitCode(), 0);
         EXPECT_EQ(said, "Quavix cannot open the display \"" + display +
                             "\": no display server answers there, or it refused the connection.\n");
-        EXPECT_EQ(program.readAllStandardOutput().toStdString(), "");
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(m_program.readAllStandardOutput().toStdString(), "");
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_dir))
             EXPECT_NE(entry.path().filename(), "BugReport") << entry.path();
     }
 }

@@ -16,6 +16,14 @@ namespace {
 
 using namespace documenttest;
 
+// Applies the performance state code to doc at once, as the transport's buttons do.
+void Perform(MCOpusDoc& doc, int code)
+{
+    auto* state = new SCPerform(code);
+    state->SetSynchronous(1);
+    state->Apply(doc.GetBaseEvent());
+}
+
 class DocumentRecordTest : public DocumentTest {
 protected:
     void SetUp() override
@@ -76,9 +84,7 @@ TEST_F(DocumentRecordTest, ClosingWhileRecordingAudioAsksToKeepTheTake)
     const std::string take = sequence.GetWaveRecorder().GetFileName(track);
     doc.SetModifiedFlag(0);
 
-    auto* record = new SCPerform(SCPerform::codeRecord);
-    record->SetSynchronous(1);
-    record->Apply(doc.GetBaseEvent());
+    Perform(doc, SCPerform::codeRecord);
     Step(1500);
     ASSERT_EQ(sequence.TestState(CSequence::stateRecording), 1);
 
@@ -102,7 +108,28 @@ int NotesIn(ECBase* element)
     return count;
 }
 
-using DocumentTakeTest = DocumentTest;
+// Takes recorded on the MIDI input of memory devices.
+class DocumentTakeTest : public DocumentTest {
+protected:
+    // Fills doc with a staff of four quarter notes, recorded into without a lead-in, and starts
+    // devices.
+    static void ReadyToRecord(MCOpusDoc& doc, MemoryDevices& devices)
+    {
+        FillPiece(doc, 1, 4);
+        doc.GetSequence()->EnableRecordLeadIn(0);
+        devices.Start();
+        devices.Step(500);
+    }
+
+    // Runs the devices' clock ms milliseconds on, handing on what they post at each step.
+    static void Run(MemoryDevices& devices, int ms)
+    {
+        for (int done = 0; done < ms; done += 10) {
+            devices.Step(10);
+            plat::MessageLoop::current().pump();
+        }
+    }
+};
 
 // An edit, then a take played on the MIDI input: Undo takes back the take (and nothing
 // else), Redo brings it again.
@@ -110,11 +137,7 @@ TEST_F(DocumentTakeTest, UndoAfterRecordingTakesBackTheTake)
 {
     MemoryDevices devices;
     MCOpusDoc doc;
-    FillPiece(doc, 1, 4);
-    CSequence& sequence = *doc.GetSequence();
-    sequence.EnableRecordLeadIn(0);
-    devices.Start();
-    devices.Step(500);
+    ReadyToRecord(doc, devices);
     // The user's edit: an empty staff, which the take then records into.
     MCCommandMgr::BeginUndo(doc.GetBaseEvent(), "Add Staff");
     auto* add = new CCAddTrack;
@@ -125,32 +148,21 @@ TEST_F(DocumentTakeTest, UndoAfterRecordingTakesBackTheTake)
     ECConductor* conductor = doc.GetBaseEvent()->GetConductor();
     ASSERT_EQ(conductor->GetMaxTrackNumber(ECConductor::staffTrack), 2);
 
-    const auto apply = [&doc](int code) {
-        auto* state = new SCPerform(code);
-        state->SetSynchronous(1);
-        state->Apply(doc.GetBaseEvent());
-    };
-    const auto run = [&devices](int ms) {
-        for (int done = 0; done < ms; done += 10) {
-            devices.Step(10);
-            plat::MessageLoop::current().pump();
-        }
-    };
-    apply(SCPerform::codeRecord);
+    Perform(doc, SCPerform::codeRecord);
     doc.GetBaseEvent()->SetCommandRate(0);
-    run(500);
+    Run(devices, 500);
     for (const int key : {60, 64}) {
         // Each message is handed on by the input's thread before the clock moves on, however
         // late that thread runs.
         ASSERT_TRUE(devices.In(0).feed(0x90u | static_cast<uint32_t>(key) << 8 | 100u << 16));
         devices.SettleMidiInput();
-        run(300);
+        Run(devices, 300);
         ASSERT_TRUE(devices.In(0).feed(0x80u | static_cast<uint32_t>(key) << 8));
         devices.SettleMidiInput();
-        run(200);
+        Run(devices, 200);
     }
-    apply(SCPerform::codeStop);
-    run(500);
+    Perform(doc, SCPerform::codeStop);
+    Run(devices, 500);
     ECTrack* staff = conductor->GetTrack(ECConductor::staffTrack, 2, 0);
     ASSERT_EQ(NotesIn(staff), 2);
 
@@ -183,29 +195,14 @@ TEST_F(DocumentTakeTest, StopAfterRecordingRunsTheEditsOneByOneAgain)
 {
     MemoryDevices devices;
     MCOpusDoc doc;
-    FillPiece(doc, 1, 4);
-    CSequence& sequence = *doc.GetSequence();
-    sequence.EnableRecordLeadIn(0);
-    devices.Start();
-    devices.Step(500);
-    const auto apply = [&doc](int code) {
-        auto* state = new SCPerform(code);
-        state->SetSynchronous(1);
-        state->Apply(doc.GetBaseEvent());
-    };
-    const auto run = [&devices](int ms) {
-        for (int done = 0; done < ms; done += 10) {
-            devices.Step(10);
-            plat::MessageLoop::current().pump();
-        }
-    };
+    ReadyToRecord(doc, devices);
     MCCommandMgr& commands = doc.GetBaseEvent()->GetCommandMgr();
-    apply(SCPerform::codeRecord);
-    run(300);
-    ASSERT_EQ(sequence.TestState(CSequence::stateRecording), 1);
+    Perform(doc, SCPerform::codeRecord);
+    Run(devices, 300);
+    ASSERT_EQ(doc.GetSequence()->TestState(CSequence::stateRecording), 1);
     ASSERT_NE(commands.GetCommandTimer(), nullptr) << "the recording batches the edits";
-    apply(SCPerform::codeStop);
-    run(300);
+    Perform(doc, SCPerform::codeStop);
+    Run(devices, 300);
     EXPECT_EQ(commands.GetCommandTimer(), nullptr);
 
     ECConductor* conductor = doc.GetBaseEvent()->GetConductor();

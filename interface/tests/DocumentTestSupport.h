@@ -4,12 +4,17 @@
 // other tests, a folder of files, a recording prompt, and a small piece in a document.
 
 #include "interface/document/MCOpusDoc.h"
+#include "notabase/commands/CCAddTrack.h"
+#include "notabase/model/ECNote.h"
 #include "notabase/performance/ECPerformance.h"
 #include "notabase/prefs/Preferences.h"
 #include "notabase/score/ECConductor.h"
+#include "notabase/score/ECConductorStaff.h"
+#include "notabase/score/ECMeasure.h"
 #include "platform/core/UserPrompt.h"
 #include "platform/core/tests/support/FolderEntries.h"
 #include "platform/storage/Storage.h"
+#include "sequencer/data/DCsqNote.h"
 #include "sequencer/tests/SequencerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +37,34 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A new document with staves (numbered from 1) and bars, and a note on each staff at each
+// quarter.
+inline void fillPiece(MCOpusDoc& doc, int staves, int quarters)
+{
+    ASSERT_TRUE(doc.OnNewDocument());
+    auto* add = new CCAddTrack;
+    add->AddMidiTrack(0, staves);
+    add->SetSynchronous(1);
+    add->Apply(doc.GetBaseEvent());
+    ECConductor* conductor = doc.GetBaseEvent()->GetConductor();
+    conductor->GetConductorStaff()->GetConductorMeasureAtTime(MCTime(quarters - 0.001f), 1, 1);
+    for (int staff = 1; staff <= staves; ++staff) {
+        for (int q = 0; q < quarters; ++q) {
+            ECMeasure* measure = conductor->GetMeasure(staff, MCTime(float(q)), 0, 0);
+            ASSERT_NE(measure, nullptr);
+            auto* note = new ECNote(MCTime(float(q)), MCTime(1.0f));
+            note->SetVoiceTrack(0, staff);
+            measure->AddChild(note, 1);
+            if (auto* data = plat::dynamicDowncast<DCsqNote>(note->GetData(0, 1))) {
+                const int key = 40 + (q * 7 + staff) % 48;
+                data->SetNoteOnData(FCMidi(0x90u | static_cast<MIDIWORD>(key) << 8 | 100u << 16));
+                data->SetNoteOffData(FCMidi(0x80u | static_cast<MIDIWORD>(key) << 8));
+            }
+        }
+    }
+    doc.GetSequence()->CheckDataIntegrity();
 }
 
 // Every message shown, answered from a script (the default answer when the script is empty).
@@ -86,33 +119,7 @@ protected:
     std::string File(const std::string& name) const { return m_dir + "/" + name; }
     std::vector<std::string> Entries() const { return folderEntries(m_dir); }
 
-    // A new document with staves (numbered from 1) and bars, and a note on each staff at each
-    // quarter.
-    static void FillPiece(MCOpusDoc& doc, int staves, int quarters)
-    {
-        ASSERT_TRUE(doc.OnNewDocument());
-        auto* add = new CCAddTrack;
-        add->AddMidiTrack(0, staves);
-        add->SetSynchronous(1);
-        add->Apply(doc.GetBaseEvent());
-        ECConductor* conductor = doc.GetBaseEvent()->GetConductor();
-        conductor->GetConductorStaff()->GetConductorMeasureAtTime(MCTime(quarters - 0.001f), 1, 1);
-        for (int staff = 1; staff <= staves; ++staff) {
-            for (int q = 0; q < quarters; ++q) {
-                ECMeasure* measure = conductor->GetMeasure(staff, MCTime(float(q)), 0, 0);
-                ASSERT_NE(measure, nullptr);
-                auto* note = new ECNote(MCTime(float(q)), MCTime(1.0f));
-                note->SetVoiceTrack(0, staff);
-                measure->AddChild(note, 1);
-                if (auto* data = plat::dynamicDowncast<DCsqNote>(note->GetData(0, 1))) {
-                    const int key = 40 + (q * 7 + staff) % 48;
-                    data->SetNoteOnData(FCMidi(0x90u | static_cast<MIDIWORD>(key) << 8 | 100u << 16));
-                    data->SetNoteOffData(FCMidi(0x80u | static_cast<MIDIWORD>(key) << 8));
-                }
-            }
-        }
-        doc.GetSequence()->CheckDataIntegrity();
-    }
+    static void FillPiece(MCOpusDoc& doc, int staves, int quarters) { fillPiece(doc, staves, quarters); }
 
     // How many staves the document's piece has.
     static int Staves(MCOpusDoc& doc)

@@ -68,6 +68,29 @@ public:
     void onNotice(int id, int code, QWidget*) override { notices.emplace_back(id, code); }
 };
 
+// An editable track box of doc in window, shown with the keyboard: "All Tracks" first, then
+// the named entries of no track.
+MCTrackBox* EditableBox(NoticeWindow& window, MCOpusDoc& doc, const std::vector<const char*>& entries)
+{
+    auto* box = new MCTrackBox(&window);
+    plat::ui::setItemId(box, 4000);
+    box->SetEditable(true);
+    box->insertItem(0, "All Tracks");
+    box->SetDocument(&doc, false);
+    for (const char* entry : entries)
+        box->addItem(entry, QVariant::fromValue(quintptr(0)));
+    window.show();
+    box->setFocus();
+    return box;
+}
+
+// Types text into the box and presses Enter.
+void Enter(MCTrackBox* box, const char* text)
+{
+    box->lineEdit()->setText(text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
 TEST_F(TrackPickerTest, TheNamedTracksAreListedAndNumbered)
 {
     MCTrackBox box;
@@ -109,20 +132,12 @@ TEST_F(TrackPickerTest, TheNamedTracksAreListedAndNumbered)
 TEST_F(TrackPickerTest, TypedTracksAreTakenOnEnterOrRefusedWithTheMessage)
 {
     NoticeWindow window;
-    auto* box = new MCTrackBox(&window);
-    plat::ui::setItemId(box, 4000);
-    box->SetEditable(true);
-    box->insertItem(0, "All Tracks");
-    box->SetDocument(&doc, false);
-    box->addItem("Melody", QVariant::fromValue(quintptr(0)));
-    window.show();
-    box->setFocus();
+    MCTrackBox* box = EditableBox(window, doc, {"Melody"});
     box->setCurrentIndex(0);
     std::vector<int> tracks;
     EXPECT_EQ(box->GetTracks(tracks), 4);  // the first entry without a track: every staff
 
-    box->lineEdit()->setText("3-1, 4");
-    QTest::keyClick(box, Qt::Key_Return);
+    Enter(box, "3-1, 4");
     EXPECT_EQ(box->currentText(), "3-1, 4");
     EXPECT_EQ(box->count(), 3);
     tracks.clear();
@@ -132,13 +147,11 @@ TEST_F(TrackPickerTest, TypedTracksAreTakenOnEnterOrRefusedWithTheMessage)
     EXPECT_EQ(window.notices, (std::vector<std::pair<int, int>>{{0, 0x3100}}));
 
     // The text of an entry selects it and adds nothing.
-    box->lineEdit()->setText("all tracks");
-    QTest::keyClick(box, Qt::Key_Return);
+    Enter(box, "all tracks");
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_EQ(box->count(), 3);
 
-    box->lineEdit()->setText("two and three");
-    QTest::keyClick(box, Qt::Key_Return);
+    Enter(box, "two and three");
     ASSERT_EQ(m_prompts.Texts().size(), 1u);
     EXPECT_EQ(m_prompts.Texts()[0],
               "Please enter a valid combination of track numbers such as 1, 2, 3 or 1-3, 4, 5-10");
@@ -150,17 +163,8 @@ TEST_F(TrackPickerTest, TypedTracksAreTakenOnEnterOrRefusedWithTheMessage)
 TEST_F(TrackPickerTest, RetypingAnEntrysTextSelectsItAndAddsNothing)
 {
     NoticeWindow window;
-    auto* box = new MCTrackBox(&window);
-    plat::ui::setItemId(box, 4000);
-    box->SetEditable(true);
-    box->insertItem(0, "All Tracks");
-    box->SetDocument(&doc, false);
-    box->addItem("Bass 2", QVariant::fromValue(quintptr(0)));
-    box->addItem("Bass", QVariant::fromValue(quintptr(0)));
-    window.show();
-    box->setFocus();
-    box->lineEdit()->setText("3-1, 4");
-    QTest::keyClick(box, Qt::Key_Return);
+    MCTrackBox* box = EditableBox(window, doc, {"Bass 2", "Bass"});
+    Enter(box, "3-1, 4");
     ASSERT_EQ(box->count(), 4);
     ASSERT_EQ(box->currentIndex(), 3);
 
@@ -170,8 +174,7 @@ TEST_F(TrackPickerTest, RetypingAnEntrysTextSelectsItAndAddsNothing)
     } cases[] = {{"3-1, 4", 3}, {"Bass", 2}, {"Bass 2", 1}, {"bass", 2}, {"3-1, 4", 3}};
     for (const auto& c : cases) {
         box->setCurrentIndex(0);
-        box->lineEdit()->setText(c.typed);
-        QTest::keyClick(box, Qt::Key_Return);
+        Enter(box, c.typed);
         EXPECT_EQ(box->currentIndex(), c.selected) << c.typed;
         EXPECT_EQ(box->count(), 4) << c.typed;
     }

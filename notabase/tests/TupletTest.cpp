@@ -25,27 +25,36 @@ ECTuplet* tupletAt(float time, unsigned char irregular = 3, unsigned char normal
     return tuplet;
 }
 
+// A tuplet and the equivalent one GetEquivalentTuplet gives for it.
+struct EquivalentCase {
+    int irregular, normal;
+    unsigned char units;
+    int outIrregular, outNormal;
+    unsigned char outUnits;
+};
+
+// GetEquivalentTuplet gives c's equivalent, in every one of its outputs.
+void ExpectEquivalent(const EquivalentCase& c)
+{
+    int irregular = -9;
+    int normal = -9;
+    unsigned char units = 99;
+    ECTuplet::GetEquivalentTuplet(c.irregular, c.normal, c.units, irregular, normal, units);
+    EXPECT_EQ(irregular, c.outIrregular);
+    EXPECT_EQ(normal, c.outNormal);
+    EXPECT_EQ(units, c.outUnits);
+}
+
 TEST_F(TupletTest, EquivalentTuplets)
 {
-    const struct {
-        int irregular, normal;
-        unsigned char units;
-        int outIrregular, outNormal;
-        unsigned char outUnits;
-    } cases[] = {
+    const EquivalentCase cases[] = {
         {3, 1, 3, 3, 2, 4},   {1, 3, 3, 2, 3, 2},   {5, 4, 3, 5, 4, 3},     {3, 2, 3, 3, 2, 3},
         {7, 2, 2, 7, 4, 3},   {2, 9, 4, 8, 9, 2},  {3, 3, 7, 3, 3, 255},   {3, 2, 9, 3, 2, 255},
         {0, 2, 3, 0, 2, 255}, {3, 0, 3, 3, 0, 255}, {-1, 2, 3, -1, 2, 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.irregular << ':' << c.normal << " units " << int(c.units));
-        int irregular = -9;
-        int normal = -9;
-        unsigned char units = 99;
-        ECTuplet::GetEquivalentTuplet(c.irregular, c.normal, c.units, irregular, normal, units);
-        EXPECT_EQ(irregular, c.outIrregular);
-        EXPECT_EQ(normal, c.outNormal);
-        EXPECT_EQ(units, c.outUnits);
+        ExpectEquivalent(c);
         EXPECT_EQ(ECTuplet::CalcIrregularUnits(c.irregular, c.normal, c.units), c.outUnits);
     }
     EXPECT_EQ(ECTuplet::GetUnitsAsTime(-1).GetSeconds(), 0.0f);
@@ -58,24 +67,13 @@ TEST_F(TupletTest, EquivalentTuplets)
 // 2:2 of sixteenths, 1:2 of eighths 2:2 of quarters, and its notes play as long as written.
 TEST_F(TupletTest, ACountExactlyTwiceTheOtherPlaysAsWritten)
 {
-    const struct {
-        int irregular, normal;
-        unsigned char units;
-        int outIrregular, outNormal;
-        unsigned char outUnits;
-    } cases[] = {
+    const EquivalentCase cases[] = {
         {2, 1, 3, 2, 2, 4}, {4, 2, 3, 4, 4, 4}, {6, 3, 2, 6, 6, 3}, {4, 1, 2, 4, 4, 4},
         {1, 2, 3, 2, 2, 2}, {2, 4, 3, 4, 4, 2}, {3, 6, 4, 6, 6, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.irregular << ':' << c.normal << " units " << int(c.units));
-        int irregular = 0;
-        int normal = 0;
-        unsigned char units = 0;
-        ECTuplet::GetEquivalentTuplet(c.irregular, c.normal, c.units, irregular, normal, units);
-        EXPECT_EQ(irregular, c.outIrregular);
-        EXPECT_EQ(normal, c.outNormal);
-        EXPECT_EQ(units, c.outUnits);
+        ExpectEquivalent(c);
         ECTuplet tuplet(static_cast<unsigned char>(c.irregular), static_cast<unsigned char>(c.normal), c.units);
         MCTime written(0.5f);
         EXPECT_FLOAT_EQ(tuplet.ScaleDuration(&written).GetSeconds(), 0.5f);

@@ -6,16 +6,11 @@
 // plug-in; message boxes are answered by a click on their buttons. Skipped where Xvfb is
 // missing.
 
-#include "app/frame/CMainFrame.h"
 #include "app/frame/CTimeBar.h"
 #include "app/frame/CTimeDisplay.h"
-#include "app/program/CMainApp.h"
 #include "app/program/CQuavixApplication.h"
-#include "app/tests/InstalledProgram.h"
-#include "app/tests/VirtualDisplay.h"
+#include "app/tests/program/InProcessProgramTest.h"
 #include "inspector/views/CPropertiesWnd.h"
-#include "interface/document/MCOpusDoc.h"
-#include "interface/document/MCOpusTemplate.h"
 #include "interface/document/MCOpusWnd.h"
 #include "mixer/views/CMixerWnd.h"
 #include "notabase/actions/ACFindEvents.h"
@@ -39,10 +34,6 @@
 #include <string>
 #include <vector>
 
-#ifndef QUAVIX_BIN
-#define QUAVIX_BIN "."
-#endif
-
 // In a sanitizer build: the desktop bus library that the display connection brings keeps a
 // buffer to the end, which is not the program's to free.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
@@ -55,32 +46,20 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kFileClose = 57602;
-constexpr int kPatienceMs = 60000;
 
-class ActiveDocumentProgramTest : public ::testing::Test {
+class ActiveDocumentProgramTest : public InProcessProgramTest {
 protected:
     void SetUp() override
     {
-        if (!VirtualDisplay::Installed())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        ASSERT_TRUE(m_installed.Create("/tmp/quavix-active-XXXXXX"));
+        UseFoldersAndStartDisplay("/tmp/quavix-active-XXXXXX");
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const fs::path templates = fs::path(plat::paths::programFolder()) / "Templates";
         fs::copy(templates / "Piano.kvt", m_dir / "files" / "first.kvd");
         fs::copy(templates / "String Quartet.kvt", m_dir / "files" / "second.kvd");
-        m_installed.UseHere("memory");
-        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
-        InstalledProgram::UseDisplay(m_display);
     }
 
     fs::path File(const char* name) const { return m_dir / "files" / name; }
-
-    static bool RunUntil(const std::function<bool()>& done, int milliseconds = kPatienceMs)
-    {
-        return InstalledProgram::RunUntil(done, milliseconds);
-    }
-
-    // Lets the program run for a while: posted states, the display's ticks.
-    static void Run(int milliseconds) { RunUntil([] { return false; }, milliseconds); }
 
     // Answers a message box by a click on its button which, and records its text.
     int Click(QDialog& dialog, QMessageBox::StandardButton which)
@@ -132,27 +111,8 @@ protected:
         EXPECT_EQ(mixer->GetDocument(), doc);
     }
 
-    // Ends the program: every document unchanged, so nothing asks.
-    static void Quit(CMainApp& app)
-    {
-        for (MCOpusDoc* doc : app.Template()->GetDocuments())
-            doc->SetModifiedFlag(0);
-        EXPECT_TRUE(app.Frame()->close());
-        Run(200);
-        app.ExitInstance();
-        // What the frame let go of later (its timers) goes before this test's application does.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    InstalledProgram m_installed;
-    const fs::path& m_dir = m_installed.Dir();
-    VirtualDisplay m_display;
     std::vector<std::string> m_asked;
 };
-
-int s_argc = 1;
-char s_name[] = "Quavix";
-char* s_argv[] = {s_name, nullptr};
 
 TEST_F(ActiveDocumentProgramTest, ClosingOneOfTwoDocumentsLeavesTheToolsOnTheOther)
 {

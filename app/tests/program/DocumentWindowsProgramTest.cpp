@@ -11,12 +11,9 @@
 #include "app/frame/CMainFrame.h"
 #include "app/program/CMainApp.h"
 #include "app/program/CQuavixApplication.h"
-#include "app/tests/InstalledProgram.h"
-#include "app/tests/VirtualDisplay.h"
 #include "app/tests/WindowManager.h"
-#include "interface/document/MCOpusDoc.h"
+#include "app/tests/program/InProcessProgramTest.h"
 #include "interface/views/MCToolWnd.h"
-#include "interface/document/MCOpusTemplate.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/command/CommandActions.h"
 
@@ -51,22 +48,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPatienceMs = 60000;
-
-int s_argc = 1;
-char s_name[] = "Quavix";
-char* s_argv[] = {s_name, nullptr};
-
-class DocumentWindowsProgramTest : public ::testing::Test {
+class DocumentWindowsProgramTest : public InProcessProgramTest {
 protected:
     void SetUp() override
     {
-        if (!VirtualDisplay::Installed() || !WindowManager::Installed())
-            GTEST_SKIP() << "Xvfb, the window manager or xdotool is not installed (scripts/setup-deps.sh installs them)";
-        ASSERT_TRUE(m_installed.Create("/tmp/quavix-windows-XXXXXX"));
-        m_installed.UseHere("memory");
-        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
-        InstalledProgram::UseDisplay(m_display);
+        if (!WindowManager::Installed())
+            GTEST_SKIP() << "the window manager or xdotool is not installed (scripts/setup-deps.sh installs them)";
+        UseFoldersAndStartDisplay("/tmp/quavix-windows-XXXXXX");
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(m_manager.Start(m_display, m_dir / "desktop")) << "the window manager did not come up\n"
                                                                  << m_manager.Output();
     }
@@ -83,11 +73,6 @@ protected:
             paths.push_back(path.string());
         }
         return paths;
-    }
-
-    static bool RunUntil(const std::function<bool()>& done, int milliseconds = kPatienceMs)
-    {
-        return InstalledProgram::RunUntil(done, milliseconds);
     }
 
     // Starts the program on files and waits until each has its window, the main window in
@@ -192,7 +177,7 @@ protected:
         ASSERT_NE(menu, nullptr);
         ASSERT_TRUE(m_manager.Press("alt+w"));
         ASSERT_TRUE(RunUntil([&] { return menu->isVisible(); }, 10000)) << "Alt+W did not open the Window menu";
-        RunUntil([] { return false; }, 300);
+        Run(300);
     }
 
     void Screenshot(const std::string& name)
@@ -202,19 +187,6 @@ protected:
         EXPECT_TRUE(shot.save(QString::fromStdString((fs::path(QUAVIX_SCREENSHOT_DIR) / name).string())));
     }
 
-    static void Quit(CMainApp& app)
-    {
-        for (MCOpusDoc* doc : app.Template()->GetDocuments())
-            doc->SetModifiedFlag(0);
-        EXPECT_TRUE(app.Frame()->close());
-        RunUntil([] { return false; }, 200);
-        app.ExitInstance();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    InstalledProgram m_installed;
-    const fs::path& m_dir = m_installed.Dir();
-    VirtualDisplay m_display;
     WindowManager m_manager;
 };
 
@@ -368,7 +340,7 @@ TEST_F(DocumentWindowsProgramTest, InAFloatingToolWindowTheKeysStayWithIt)
     for (const char* keys : {"ctrl+Tab", "ctrl+F6", "ctrl+shift+Tab"}) {
         SCOPED_TRACE(keys);
         ASSERT_TRUE(m_manager.Press(keys));
-        RunUntil([] { return false; }, 500);
+        Run(500);
         EXPECT_EQ(Active(app), front);
     }
     Quit(app);

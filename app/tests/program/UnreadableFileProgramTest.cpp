@@ -6,14 +6,9 @@
 // installed.
 
 #include "app/core/AppCommandIds.h"
-#include "app/frame/CMainFrame.h"
-#include "app/program/CMainApp.h"
 #include "app/program/CQuavixApplication.h"
-#include "app/tests/InstalledProgram.h"
-#include "app/tests/VirtualDisplay.h"
+#include "app/tests/program/InProcessProgramTest.h"
 #include "interface/document/DocumentStrings.h"
-#include "interface/document/MCOpusDoc.h"
-#include "interface/document/MCOpusTemplate.h"
 #include "notabase/prefs/Preferences.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Strings.h"
@@ -41,19 +36,9 @@
 #include <string>
 #include <vector>
 
-#ifndef QUAVIX_BIN
-#define QUAVIX_BIN "."
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kPatienceMs = 60000;
-
-int s_argc = 1;
-char s_name[] = "Quavix";
-char* s_argv[] = {s_name, nullptr};
 
 // Root reads a file whatever its permissions say: while this lives, the thread (the one the
 // program opens files on) reads only what the permissions let it, as a user's program does.
@@ -112,17 +97,14 @@ private:
     std::vector<std::string> m_texts;
 };
 
-class UnreadableFileProgramTest : public ::testing::Test {
+class UnreadableFileProgramTest : public InProcessProgramTest {
 protected:
     void SetUp() override
     {
-        if (!VirtualDisplay::Installed())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps.sh installs it)";
-        ASSERT_TRUE(m_installed.Create("/tmp/quavix-unreadable-XXXXXX"));
-        m_installed.UseHere("memory");
+        UseFoldersAndStartDisplay("/tmp/quavix-unreadable-XXXXXX");
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_installed.UseRuntimeHere();
-        ASSERT_TRUE(m_display.Start()) << "Xvfb did not come up";
-        InstalledProgram::UseDisplay(m_display);
         ASSERT_TRUE(m_binding.Binds()) << "this thread cannot give up reading every file";
         // A file the user may not read, and one whose bytes are no document.
         const fs::path templates = fs::path(plat::paths::programFolder()) / "Templates";
@@ -136,11 +118,6 @@ protected:
 
     std::string Unreadable() const { return (m_dir / "files" / "locked.kvd").string(); }
     std::string Damaged() const { return (m_dir / "files" / "damaged.kvd").string(); }
-
-    static bool RunUntil(const std::function<bool()>& done, int milliseconds = kPatienceMs)
-    {
-        return InstalledProgram::RunUntil(done, milliseconds);
-    }
 
     // What the user is told of each file: why the unreadable one cannot be opened, and that the
     // damaged one is no document the program can open.
@@ -163,17 +140,7 @@ protected:
     }
 
     // Lets whatever a failed open may have left come: a timer that was due, posted work.
-    static void Settle() { RunUntil([] { return false; }, 500); }
-
-    static void Quit(CMainApp& app)
-    {
-        for (MCOpusDoc* doc : app.Template()->GetDocuments())
-            doc->SetModifiedFlag(0);
-        EXPECT_TRUE(app.Frame()->close());
-        RunUntil([] { return false; }, 200);
-        app.ExitInstance();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void Settle() { Run(500); }
 
     static std::vector<std::string> Titles(const CMainApp& app)
     {
@@ -183,9 +150,6 @@ protected:
         return titles;
     }
 
-    InstalledProgram m_installed;
-    const fs::path& m_dir = m_installed.Dir();
-    VirtualDisplay m_display;
     PermissionsBind m_binding;
 };
 
