@@ -920,6 +920,41 @@ double Likeness(const std::vector<double>& a, const std::vector<double>& b)
     return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
+// Played from its start, a piece whose file opened with a reset sends its staff's bank, program
+// and volume after the reset, as a file player would: the device plays the violin, not the
+// piano the reset left.
+TEST_F(MidiExportTest, APlayFromTheStartSendsTheStaffsProgramAfterTheReset)
+{
+    for (const Reset& reset : Resets()) {
+        for (int source : {0, 1}) {
+            SCOPED_TRACE(plat::format("%s, a Type %d file", reset.name, source));
+            MemoryDevices devices;
+            MCOpusDoc doc;
+            ImportInto(doc, ResetPiece(reset, source));
+            CSequence& sequence = *doc.GetSequence();
+            sequence.SetLocation(MCTime(0.0f));
+            devices.Start();
+            devices.Step(500);
+            devices.Out(0).takePlayed();
+            sequence.Play();
+            devices.Step(600);
+            std::vector<Bytes> sent;
+            for (const auto& played : devices.Out(0).takePlayed())
+                sent.push_back(played.bytes);
+            const auto resetAt = std::find(sent.begin(), sent.end(), reset.message);
+            ASSERT_NE(resetAt, sent.end()) << "the reset was not sent";
+            const auto noteAt = std::find_if(sent.begin(), sent.end(), [](const Bytes& b) {
+                return b.size() == 3 && (b[0] & 0xF0) == 0x90 && b[2] != 0;
+            });
+            ASSERT_NE(noteAt, sent.end()) << "the note was not played";
+            ASSERT_LT(resetAt, noteAt);
+            const auto programAfter = std::find_if(resetAt, noteAt, [](const Bytes& b) { return b.size() == 2 && (b[0] & 0xF0) == 0xC0; });
+            ASSERT_NE(programAfter, noteAt) << "no program between the reset and the note";
+            EXPECT_EQ((*programAfter)[1], 40);
+        }
+    }
+}
+
 // What a player hears of the file read and written again: the violin, with its volume, and a
 // sound as like that of a violin file as it is unlike a piano's. A device resets on each of
 // the messages, so that with the reset written after the staff's set-up it plays a piano.
